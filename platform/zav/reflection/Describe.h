@@ -1,0 +1,144 @@
+#pragma once
+
+// Turns a type's model into its descriptor, at compile time. For `ZAV_DEFINE` in source files.
+
+#include <array>
+#include <concepts>
+#include <cstddef>
+#include <type_traits>
+
+#include <zav/core/ZavType.h>
+#include <zav/reflection/ValueHandle.h>
+#include <zav/reflection/ValueOperations.h>
+#include <zav/value/Value.h>
+
+namespace Zav {
+namespace GenericIfImpl {
+
+template <typename Item>
+constexpr ZavAttr recordOf(Item const& attribute, ZavType const* owner) {
+  ZavAttr record{.name = attribute.name,
+                 .owner = owner,
+                 .id = attribute.id,
+                 .flags = attribute.flags};
+  if constexpr (OfKind<Item, ItemKind::collection>) {
+    record.type = typeOf<typename Item::Type::Member>;
+    record.keyType = typeOf<typename Item::Type::Key>;
+  } else {
+    record.type = typeOf<typename Item::Type>;
+  }
+  if constexpr (OfKind<Item, ItemKind::function>)
+    record.arguments = attribute.parameters.list.data();
+  return record;
+}
+
+template <typename T>
+constexpr std::size_t attributeCount() {
+  std::size_t count = 0;
+  forEachAttribute<T>([&](auto const&) { ++count; });
+  return count;
+}
+
+template <typename T>
+inline constexpr auto attributeRecords = [] {
+  std::array<ZavAttr, attributeCount<T>()> records;
+  std::size_t next = 0;
+  forEachAttribute<T>([&](auto const& item) { records[next++] = recordOf(item, &T::_zavType); });
+  return records;
+}();
+
+template <typename E>
+inline constexpr auto enumeratorRecords = [] {
+  constexpr auto model = zavModel(E());
+  std::array<ZavAttr, model.enumerators.size()> records;
+  std::size_t next = 0;
+  for (Enumerator const& enumerator : model.enumerators) {
+    records[next++] = {.name = enumerator.name,
+                       .owner = model.type.descriptor,
+                       .type = model.type.descriptor,
+                       .id = static_cast<AttributeId>(enumerator.value),
+                       .flags = AttrFlags::enumerator};
+  }
+  return records;
+}();
+
+template <std::size_t count>
+constexpr bool idsAreDistinct(std::array<ZavAttr, count> const& records) {
+  for (std::size_t i = 0; i != count; ++i) {
+    for (std::size_t j = 0; j != i; ++j) {
+      if (records[i].id == records[j].id) return false;
+    }
+  }
+  return true;
+}
+
+template <typename T>
+constexpr TypeFlags flagsOfValue() {
+  // A value with arrays goes through shared memory, even though it has an attribute-log form.
+  constexpr bool streams = StreamedValue<T> && !holdsArray<T>();
+  TypeFlags flags = SingleNumber<T> ? (streams ? TypeFlags::streamedNumber : TypeFlags::number)
+                                    : (streams ? TypeFlags::streamedValue : TypeFlags::value);
+  forEachOwn<T, ItemKind::typeFlags>([&](auto const& given) { flags = given.detail; });
+  return flags;
+}
+
+inline constexpr Parameter noParameters;
+
+template <typename T>
+constexpr ZavType describeAnyType() {
+  static_assert(alignof(T) < 16 && sizeof(T) < 1U << ZavType::alignmentShift);
+  return {.name = typeNameOf<T>,
+          .constructorArguments = &noParameters,
+          .sizeWord = alignof(T) << ZavType::alignmentShift | sizeof(T)};
+}
+
+template <typename T>
+constexpr ZavType describeCopyable() {
+  ZavType type = describeAnyType<T>();
+  type.FromVoidPointer = &GenericIf_<T>::FromVoidPointer;
+  // No text becomes an address.
+  if constexpr (!std::is_pointer_v<T>) type.FromStrRep = &GenericIf_<T>::FromStrRep;
+  return type;
+}
+
+}  // namespace GenericIfImpl
+
+template <Value T>
+constexpr ZavType describe() {
+  using namespace GenericIfImpl;
+  static_assert(idsAreDistinct(attributeRecords<T>));
+  ZavType type = describeCopyable<T>();
+  if constexpr (Extends<T>) type.base = &BaseOf<T>::_zavType;
+  type.attrs = attributeRecords<T>.data();
+  type.attrCount = attributeRecords<T>.size();
+  type.constructorArguments = constructorParameters<T>.list.data();
+  type.genericIfFromCtorArgs = &GenericIf_<T>::genericIfFromCtorArgs;
+  type.genericIfAttributeOp = &attributeOp<T>;
+  if constexpr (holdsCollection<T>()) {
+    type.genericIfIterator = &iterator<T>;
+    type.genericIfIteratorKey = &iteratorAt<T>;
+  }
+  type.flags = flagsOfValue<T>();
+  return type;
+}
+
+template <Enumeration E>
+constexpr ZavType describe() {
+  using namespace GenericIfImpl;
+  static_assert(std::same_as<std::underlying_type_t<E>, U32>);
+  ZavType type = describeCopyable<E>();
+  type.attrs = enumeratorRecords<E>.data();
+  type.attrCount = enumeratorRecords<E>.size();
+  type.flags = TypeFlags::enumeration;
+  return type;
+}
+
+/// An object that reflection can only pass along, as the argument of a function.
+template <std::derived_from<PtrInterface> T>
+constexpr ZavType describe() {
+  ZavType type = GenericIfImpl::describeAnyType<T>();
+  type.FromVoidPointer = &GenericIfImpl::GenericIfPtrInterface::FromVoidPointer;
+  return type;
+}
+
+}  // namespace Zav

@@ -1,0 +1,14 @@
+#pragma once
+
+namespace Tunnel::LoadOrder {
+
+/// When each model source file registers its types, as priorities of load-time constructors. They
+/// hold however the library is linked. Priorities up to 100 belong to the toolchain.
+enum : int {
+  tunnelBasicTypes = 101,
+  tunnelTable,
+  tunnelIntfId,
+  tunnelFib,
+};
+
+}  // namespace Tunnel::LoadOrder

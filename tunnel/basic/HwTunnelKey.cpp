@@ -1,0 +1,4 @@
+#include <tunnel/basic/HwTunnelKey.h>
+#include <zav/reflection/Describe.h>
+
+ZAV_DEFINE(Tunnel::TunnelTable::HwTunnelKey);
