@@ -1,0 +1,95 @@
+// An entry costs what its used slots cost. Here its unused slots lie on pages that crash the test
+// when they are read or written, and every allocation is counted.
+
+#include <cstdlib>
+#include <new>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <tunnel/fib/TunnelFib.h>
+#include <tunnel/table/TunnelTable.h>
+
+#include "support/Pages.h"
+#include "support/Samples.h"
+
+namespace {
+
+std::size_t allocations = 0;
+
+}  // namespace
+
+[[gnu::noinline]] void* operator new(std::size_t size) {
+  ++allocations;
+  if (void* const memory = std::malloc(size)) return memory;
+  throw std::bad_alloc();
+}
+[[gnu::noinline]] void operator delete(void* memory) noexcept { std::free(memory); }
+[[gnu::noinline]] void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+
+namespace {
+
+using namespace Testing;
+using Tunnel::TunnelFib::TunnelFibEntry;
+
+/// `arrays`: where the slots of each of the entry's arrays of 512 start. `add` sets one slot.
+template <typename Entry, typename Element, typename Add>
+void expectCostFollowsUse(std::vector<std::size_t> const& arrays, Element const& element, Add add) {
+  SCOPED_TRACE(Entry::_zavType.name);
+  Pages first(sizeof(Entry)), second(sizeof(Entry));
+  for (std::size_t const start : arrays) {
+    first.forbid(start + 3 * sizeof element, start + 512 * sizeof element);
+    second.forbid(start + 3 * sizeof element, start + 512 * sizeof element);
+  }
+  Bytes record(1024);
+  Entry().serialize(record.data());  // the first use of a trace facility creates it
+  std::size_t const allocationsBefore = allocations;
+
+  Entry& entry = *new (first.data()) Entry();
+  for (U32 slot = 0; slot != 3; ++slot) (entry.*add)(slot, element);
+  Entry& copy = *new (second.data()) Entry(entry);
+  bool const copied = copy == entry && !!copy;
+  copy = Entry();
+  bool const cleared = !copy;
+  copy = std::move(entry);
+  copy.serialize(record.data());
+  U32 const size = entry.deserializeLen(record.data(), copy.serializeLen());
+  entry.deserialize(record.data(), copy.serializeLen());
+  bool const readBack = entry == copy;
+
+  EXPECT_EQ(allocations, allocationsBefore);
+  EXPECT_TRUE(copied && cleared && readBack);
+  EXPECT_EQ(size, sizeof(Entry));
+}
+
+template <typename... Entries, typename Element>
+void expectCostFollowsVias(Element const& element) {
+  (expectCostFollowsUse<Entries>({48}, element, &Entries::viaIs), ...);
+}
+
+TEST(Cost, OfAnEntryFollowsItsUsedSlotsAndIncludesNoAllocation) {
+  expectCostFollowsVias<BgpLuPushTunnelTableEntry,
+                        BgpLuTunnelTableEntry,
+                        GreIntfTunnelTableEntry,
+                        IpsecGreIntfTunnelTableEntry,
+                        IpsecVtiIntfTunnelTableEntry>(via(1));
+  expectCostFollowsVias<IgpTunnelTableEntryBase,
+                        LdpTunnelTableEntry,
+                        SrTunnelTableEntry,
+                        SrTeSegmentListTunnelTableEntry>(mplsVia(1));
+  expectCostFollowsUse<StaticTunnelTableEntry>({48, 34868},
+                                               mplsVia(1),
+                                               &StaticTunnelTableEntry::viaIs);
+  expectCostFollowsUse<TunnelFibEntry>({16, 16404},
+                                       TunnelVia(address(1), port(1), {}),
+                                       &TunnelFibEntry::tunnelViaIs);
+}
+
+TEST(Cost, TheCounterSeesTheLibrarysAllocations) {
+  std::size_t const before = allocations;
+  Zav::String const text = TunnelId().toStrep();
+  EXPECT_GT(allocations, before);
+}
+
+}  // namespace

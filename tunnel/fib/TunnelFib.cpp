@@ -1,0 +1,15 @@
+#include <tunnel/LoadOrder.h>
+#include <tunnel/fib/TunnelFib.h>
+
+namespace Tunnel::TunnelFib {
+
+[[gnu::constructor(LoadOrder::tunnelFib)]] static void registerTunnelFib() {
+  Zav::registerTypes<GreEncap,
+                     IpsecGreEncap,
+                     LabelStackEncap,
+                     IpsecVtiEncap,
+                     TunnelViaIndex,
+                     TunnelFibEntry>();
+}
+
+}  // namespace Tunnel::TunnelFib
