@@ -5,10 +5,15 @@ namespace Tunnel::LoadOrder {
 /// When each model source file registers its types, as priorities of load-time constructors. They
 /// hold however the library is linked. Priorities up to 100 belong to the toolchain.
 enum : int {
-  tunnelBasicTypes = 101,
+  decapGroup = 101,
+  tunnelRibId,
+  tunnelBasicTypes,
   tunnelTable,
+  tunnelMount,
   tunnelIntfId,
+  staticTunnelConfig,
   tunnelFib,
+  nexthopGroupTunnelConfig,
 };
 
 }  // namespace Tunnel::LoadOrder

@@ -22,11 +22,18 @@ using namespace Testing;
 using Zav::AttributeOp;
 using Zav::ZavType;
 
+bool isEntity(ZavType const& type) {
+  return (static_cast<U32>(type.flags) & static_cast<U32>(Zav::TypeFlags::entity)) ==
+         static_cast<U32>(Zav::TypeFlags::entity);
+}
+
 /// A default value of each type that is built from arguments, which excludes built-ins.
 std::vector<Zav::Ptr<Zav::GenericIf>> defaultValues() {
   std::vector<Zav::Ptr<Zav::GenericIf>> values;
   for (ZavType const* const type : Zav::typeNodes()) {
-    if (type->genericIfFromCtorArgs != nullptr) values.push_back(type->genericIf());
+    if (type->genericIfFromCtorArgs != nullptr && !isEntity(*type)) {
+      values.push_back(type->genericIf());
+    }
   }
   return values;
 }

@@ -26,6 +26,14 @@
   static char const _zavName[];                                                        \
   static Zav::ZavType const _zavType
 
+/// In the public part of an entity type that has a `model()`: its descriptor and its own account
+/// of allocations.
+#define ZAV_ENTITY(T)                                    \
+  static char const _zavName[];                          \
+  static Zav::ZavType const _zavType;                    \
+  static Zav::AllocTrackTypeInfo zavAllocTrackTypeInfo_; \
+  Zav::ZavType const* fwkType() const override { return &_zavType; }
+
 /// After an enumeration, in its namespace, with its enumerators in the order of their declaration.
 #define ZAV_ENUM(E, ...)                                                                        \
   extern char const _zavName_##E[];                                                             \
@@ -57,6 +65,11 @@
 #define ZAV_DEFINE(T)                             \
   ZAV_NAME_SECTION char const T::_zavName[] = #T; \
   constinit Zav::ZavType const T::_zavType = Zav::describe<T>()
+
+/// `ZAV_DEFINE` for an entity type.
+#define ZAV_DEFINE_ENTITY(T)                                   \
+  constinit Zav::AllocTrackTypeInfo T::zavAllocTrackTypeInfo_; \
+  ZAV_DEFINE(T)
 
 #define ZAV_DEFINE_ENUM(Namespace, E)                                         \
   ZAV_NAME_SECTION char const Namespace::_zavName_##E[] = #Namespace "::" #E; \

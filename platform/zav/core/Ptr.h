@@ -70,6 +70,8 @@ void zavMemFree(void* memory) noexcept;
 /// The base of every object that is held through a `Ptr`.
 class PtrInterface : public VFPtrInterface {
  public:
+  class NotifieeConst;  // <zav/entity/Notifiee.h>
+
   /// A type that declares no record of its own is accounted under that of its nearest base.
   static AllocTrackTypeInfo zavAllocTrackTypeInfo_;
 

@@ -46,6 +46,16 @@ enum class AttrFlags : U32 {
   hash = 0x100000ff,
   array = 0x384106ff,
   valueSet = 0x380102ff,
+  // Of entities.
+  streamedScalar = 0xb80003ff,
+  streamedCounter = 0xb00003ff,
+  scalar = 0xb80002ff,
+  streamedMembers = 0xb80103ff,
+  sharedMembers = 0xb80102ff,
+  entityFunction = 0x103000ff,
+  entityName = 0x180002ff,
+  entityParent = 0x382002ff,
+  entityChildren = 0x102100ff,
 };
 
 /// What kind of type a descriptor describes.
@@ -56,6 +66,8 @@ enum class TypeFlags : U32 {
   number = 0x1ff00,
   streamedNumber = 0x81ff00,
   enumeration = 0x91ffff,
+  entity = 0x202ffff,
+  streamedEntity = 0x282ffff,
 };
 
 /// A parameter of a function or constructor. A list of them ends with two nulls.

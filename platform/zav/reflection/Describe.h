@@ -8,6 +8,8 @@
 #include <type_traits>
 
 #include <zav/core/ZavType.h>
+#include <zav/entity/Entity.h>
+#include <zav/reflection/EntityOperations.h>
 #include <zav/reflection/ValueHandle.h>
 #include <zav/reflection/ValueOperations.h>
 #include <zav/value/Value.h>
@@ -21,7 +23,7 @@ constexpr ZavAttr recordOf(Item const& attribute, ZavType const* owner) {
                  .owner = owner,
                  .id = attribute.id,
                  .flags = attribute.flags};
-  if constexpr (OfKind<Item, ItemKind::collection>) {
+  if constexpr (OfKind<Item, ItemKind::collection, ItemKind::members, ItemKind::shared>) {
     record.type = typeOf<typename Item::Type::Member>;
     record.keyType = typeOf<typename Item::Type::Key>;
   } else {
@@ -29,6 +31,7 @@ constexpr ZavAttr recordOf(Item const& attribute, ZavType const* owner) {
   }
   if constexpr (OfKind<Item, ItemKind::function>)
     record.arguments = attribute.parameters.list.data();
+  if constexpr (requires { attribute.keyAttrName; }) record.keyAttrName = attribute.keyAttrName;
   return record;
 }
 
@@ -133,9 +136,58 @@ constexpr ZavType describe() {
   return type;
 }
 
+/// A type derived from `Entity` that states its attributes.
+template <typename T>
+concept EntityType = std::derived_from<T, Entity> && requires {
+  T::model();
+};
+
+namespace GenericIfImpl {
+
+inline constexpr Parameter nameParameter[] = {{"name", "Zav::Name"}, {}};
+
+template <typename T>
+Ptr<Entity> newEntityForDir(Name const& name, Dir*) {
+  return allocate<T>(name);
+}
+
+template <typename T>
+Ptr<GenericIf> entityFromCtorArgs(ZavType const*, GenericIf::Arguments const& arguments,
+                                  bool isConst) {
+  auto const [name] = unwrapConstructorArgs(Parameters<Name>("name"), arguments);
+  return allocate<GenericIfPtrInterface>(allocate<T>(name), isConst);
+}
+
+}  // namespace GenericIfImpl
+
+/// An entity type. One that can be built from its name alone has the entry points that create it.
+template <EntityType T>
+constexpr ZavType describe() {
+  using namespace GenericIfImpl;
+  static_assert(idsAreDistinct(attributeRecords<T>));
+  ZavType type = describeAnyType<T>();
+  if constexpr (Extends<T>) type.base = &BaseOf<T>::_zavType;
+  type.attrs = attributeRecords<T>.data();
+  type.attrCount = attributeRecords<T>.size();
+  type.FromVoidPointer = &GenericIfPtrInterface::FromVoidPointer;
+  type.genericIfAttributeOp = &entityAttributeOp<T>;
+  type.genericIfNotifiee = &GenericIfNotifiee_::make;
+  if constexpr (holdsIterable<T>()) {
+    type.genericIfIterator = &entityIterator<T>;
+    type.genericIfIteratorKey = &entityIteratorAt<T>;
+  }
+  if constexpr (!std::same_as<T, Entity>) type.constructorArguments = nameParameter;
+  if constexpr (!std::is_abstract_v<T> && std::constructible_from<T, Name const&>) {
+    type.newEntityForDir = &GenericIfImpl::newEntityForDir<T>;
+    type.genericIfFromCtorArgs = &entityFromCtorArgs<T>;
+  }
+  type.flags = TypeFlags::entity;
+  return type;
+}
+
 /// An object that reflection can only pass along, as the argument of a function.
 template <std::derived_from<PtrInterface> T>
-constexpr ZavType describe() {
+requires(!EntityType<T>) constexpr ZavType describe() {
   ZavType type = GenericIfImpl::describeAnyType<T>();
   type.FromVoidPointer = &GenericIfImpl::GenericIfPtrInterface::FromVoidPointer;
   return type;

@@ -26,6 +26,10 @@ enum class ItemKind {
   alias,
   computed,
   function,
+  // Attributes of entities, which their items reach through the entity's own operations.
+  scalar,
+  members,
+  shared,
   // Departures from the pattern. A derived type does not inherit them.
   constructor,
   afterParsing,

@@ -1,0 +1,207 @@
+#pragma once
+
+// Entities: named, counted model objects with attributes, collections and observers.
+//
+// An entity states its attributes once, in its model (<zav/entity/Model.h>). Its operations are
+// one-line members that name an attribute of the model and call the one implementation here:
+//
+//   void tableTypeIs(TunnelType value) { Zav::scalarIs<"tableType">(*this, value); }
+//
+// A change is stored first; then every registered observer of the attribute's level hears of it,
+// synchronously and in the order in which they registered. An entity is used by one thread at a
+// time, together with its observers.
+
+#include <type_traits>
+
+#include <zav/core/Macros.h>
+#include <zav/core/String.h>
+#include <zav/entity/Model.h>
+#include <zav/entity/Notifiee.h>
+#include <zav/value/TypeOf.h>
+
+namespace Zav {
+
+class Dir;
+
+/// The observer class of `Observed`, derived from its base level's. It accepts only notifiers of
+/// that type, and hears only the notifications of its level and those above it.
+template <typename Observed, typename Base>
+class NotifieeOf : public Base {
+ public:
+  using Notifier = Observed;
+
+  Ptr<Observed const> notifier() const {
+    return static_cast<Observed const*>(this->notifierObject());
+  }
+
+ protected:
+  bool accepts(PtrInterface const& object) const override {
+    return dynamic_cast<Observed const*>(&object) != nullptr;
+  }
+};
+
+class Entity : public PtrInterface {
+ public:
+  class NotifieeConst;
+
+  static char const _zavName[];
+  static ZavType const _zavType;
+  static AllocTrackTypeInfo zavAllocTrackTypeInfo_;
+
+  Entity(Entity const&) = delete;
+  Entity& operator=(Entity const&) = delete;
+
+  NotifieeList* notifieeList() const override { return &notifiees_; }
+  ZavType const* fwkType() const override { return &_zavType; }
+
+  virtual Name name() const { return name_; }
+  virtual void nameIsFromBackup(Name const& name) { name_ = name; }
+
+  /// Null for an entity that no collection of another holds.
+  Entity* parent() const { return parent_; }
+  AttributeId parentAttrId() const { return parentAttrId_; }
+  void parentIs(Entity* parent);
+  void parentAttrIdIs(AttributeId id) { parentAttrId_ = id; }
+
+  /// The name of the parent's attribute that holds this entity; empty without a parent.
+  String parentAttrName() const;
+
+  /// The names from the root, joined by "/".
+  String fullName() const;
+
+  /// Told when the entity has got a parent, or lost it.
+  virtual void handleParent(Ptr<Entity> const& parent);
+
+  /// Whether peers can follow the entity through the attribute log.
+  virtual bool zavHasAttrLogInterface() const { return false; }
+
+  /// Calls `handler` with `keys` on every registered observer of the handler's level, after
+  /// offering the attribute to observers that hear attributes by id.
+  template <typename Level, typename... Parameters, typename... Keys>
+  void notifyObservers(AttributeId id, void (Level::*handler)(Parameters...), Keys const&... keys);
+
+  static constexpr auto model();
+
+ protected:
+  explicit Entity(Name name) : name_(std::move(name)) {}
+  ~Entity() override;
+
+ private:
+  Name name_;
+  Entity* parent_ = nullptr;
+  AttributeId parentAttrId_ = 0;
+  Ptr<Entity> parentEntity() const { return parent_; }
+
+  mutable NotifieeList notifiees_;
+};
+
+class Entity::NotifieeConst : public NotifieeOf<Entity, PtrInterface::NotifieeConst> {
+ protected:
+  NotifieeConst() = default;
+};
+
+constexpr auto Entity::model() {
+  using Self = Entity;
+  auto const entityAttribute = [](AttributeId id, char const* name, AttrFlags flags, auto getter) {
+    return functionAttribute<ItemKind::computed>({id, name, flags}, getter);
+  };
+  return attributes(entityAttribute(130, "name", AttrFlags::entityName, &Self::name),
+                    entityAttribute(138, "parent", AttrFlags::entityParent, &Self::parentEntity),
+                    entityAttribute(139, "parentAttrName", AttrFlags::hash, &Self::parentAttrName),
+                    entityAttribute(141, "fullName", AttrFlags::hash, &Self::fullName));
+}
+
+template <typename Level, typename... Parameters, typename... Keys>
+void Entity::notifyObservers(AttributeId id, void (Level::*handler)(Parameters...),
+                             Keys const&... keys) {
+  if (notifiees_.empty()) return;
+  Ptr<Entity const> const keep(this);  // a handler may drop the last reference
+  void const* key = nullptr;
+  ZavType const* keyType = nullptr;
+  if constexpr (sizeof...(Keys) == 1) ((key = &keys, keyType = typeOf<Keys>), ...);
+  notifiees_.doVisit([&](NotifieeList::Member& member) {
+    if (member.onAttribute(id, key, keyType)) return;
+    if (auto* const observer = dynamic_cast<Level*>(&member)) (observer->*handler)(keys...);
+  });
+}
+
+// ---- The operations of attributes, each written once
+// ---------------------------------------------
+
+/// Calls the handler of the attribute `name` of `Owner`'s model with `keys`.
+template <Literal name, typename Owner, typename... Keys>
+void notify(Owner& owner, Keys const&... keys) {
+  constexpr auto const& attribute = attributeNamed<Owner, name>();
+  owner.notifyObservers(attribute.id, attribute.handler, keys...);
+}
+
+// The attribute's own operations, for its entity's members and for reflection alike.
+
+template <typename Owner, typename Attribute, typename Value>
+void assignScalar(Owner& owner, Attribute const& attribute, Value const& value) {
+  auto& stored = owner.*attribute.member;
+  if (stored == value) return;
+  stored = value;
+  owner.notifyObservers(attribute.id, attribute.handler);
+}
+
+template <typename Owner, typename Attribute, typename Key, typename Member>
+void assignMember(Owner& owner, Attribute const& attribute, Key const& key, Member const& member) {
+  auto& map = owner.*attribute.member;
+  if (map.isMemberOf(key) && map.get(key) == member) return;
+  map.set(key, member);
+  owner.notifyObservers(attribute.id, attribute.handler, key);
+}
+
+template <typename Owner, typename Attribute, typename Key>
+auto removeMember(Owner& owner, Attribute const& attribute, Key const& key) {
+  auto& map = owner.*attribute.member;
+  bool const present = map.isMemberOf(key);
+  auto removed = map.remove(key);
+  if (present) owner.notifyObservers(attribute.id, attribute.handler, key);
+  return removed;
+}
+
+/// Stores the value of a scalar, and notifies only when it changed.
+template <Literal name, typename Owner, typename Value>
+void scalarIs(Owner& owner, Value const& value) {
+  assignScalar(owner, attributeNamed<Owner, name>(), value);
+}
+
+/// Adds to a counter, wrapping around, and answers the new value.
+template <Literal name, typename Owner, typename Value>
+auto counterInc(Owner& owner, Value const& amount) {
+  constexpr auto const& attribute = attributeNamed<Owner, name>();
+  static_assert(attribute.isCounter);
+  auto const sum = static_cast<std::remove_cvref_t<decltype(owner.*attribute.member)>>(
+      owner.*attribute.member + amount);
+  assignScalar(owner, attribute, sum);
+  return sum;
+}
+
+/// Inserts or replaces a member of an in-process collection, and notifies unless an equal member
+/// was there.
+template <Literal name, typename Owner, typename Key, typename Member>
+void membersIs(Owner& owner, Key const& key, Member const& member) {
+  assignMember(owner, attributeNamed<Owner, name>(), key, member);
+}
+
+/// Removes a member and answers it, or answers the default member and notifies nobody.
+template <Literal name, typename Owner, typename Key>
+auto membersDel(Owner& owner, Key const& key) {
+  return removeMember(owner, attributeNamed<Owner, name>(), key);
+}
+
+/// Removes every member, one notification each, in the order of the walk. A member that an
+/// observer adds behind the walk stays.
+template <Literal name, typename Owner>
+void membersDelAll(Owner& owner) {
+  constexpr auto const& attribute = attributeNamed<Owner, name>();
+  for (auto position = (owner.*attribute.member).iteratorConst(); position;) {
+    auto const key = position.key();
+    ++position;
+    removeMember(owner, attribute, key);
+  }
+}
+
+}  // namespace Zav

@@ -1,0 +1,129 @@
+#pragma once
+
+// The words in which an entity states its attributes, in `static constexpr auto model()`, beside
+// those of values (`Zav::function`, `Zav::constant`). An entity's operations find their attribute
+// here by name, so that its id, its handler and its storage are written once.
+
+#include <algorithm>
+#include <cstddef>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+
+#include <zav/core/HashMap.h>
+#include <zav/value/Model.h>
+#include <zav/value/Visit.h>
+
+namespace Zav {
+
+/// Whether peers hear of an attribute through the attribute log.
+enum class Streaming : bool { local, streamed };
+
+/// A stored attribute of an entity, with the handler that its observers hear.
+template <typename Owner, typename Member, typename Handler>
+struct ScalarAttribute : Attribute {
+  static constexpr ItemKind kind = ItemKind::scalar;
+  using Type = Member;
+
+  Member Owner::*member;
+  Handler handler;
+  bool isCounter;
+};
+
+template <typename Owner, typename Member>
+constexpr auto scalar(AttributeId id, char const* name, Member Owner::*member,
+                      void (Owner::NotifieeConst::*handler)(),
+                      Streaming streaming = Streaming::streamed) {
+  AttrFlags const flags =
+      streaming == Streaming::streamed ? AttrFlags::streamedScalar : AttrFlags::scalar;
+  return ScalarAttribute<Owner, Member, decltype(handler)>{{id, name, flags},
+                                                           member,
+                                                           handler,
+                                                           false};
+}
+
+/// A number with an increment, `xInc(amount)`.
+template <typename Owner, typename Member>
+constexpr auto counter(AttributeId id, char const* name, Member Owner::*member,
+                       void (Owner::NotifieeConst::*handler)(),
+                       Streaming streaming = Streaming::streamed) {
+  auto attribute = scalar(id, name, member, handler, streaming);
+  if (streaming == Streaming::streamed) attribute.flags = AttrFlags::streamedCounter;
+  attribute.isCounter = true;
+  return attribute;
+}
+
+/// An in-process collection of values, which its observers hear of key by key.
+template <typename Owner, typename Map, typename Handler>
+struct MembersAttribute : Attribute {
+  static constexpr ItemKind kind = ItemKind::members;
+  using Type = Map;
+
+  Map Owner::*member;
+  Handler handler;
+};
+
+template <typename Owner, typename Key, typename Member>
+constexpr auto members(AttributeId id, char const* name, HashMap2018<Key, Member> Owner::*member,
+                       void (Owner::NotifieeConst::*handler)(Key const&),
+                       Streaming streaming = Streaming::streamed) {
+  AttrFlags const flags =
+      streaming == Streaming::streamed ? AttrFlags::streamedMembers : AttrFlags::scalar;
+  return MembersAttribute<Owner, HashMap2018<Key, Member>, decltype(handler)>{{id, name, flags},
+                                                                              member,
+                                                                              handler};
+}
+
+// ---- Finding an attribute by its name, at compile time
+// -------------------------------------------
+
+/// A name as a template argument.
+template <std::size_t size>
+struct Literal {
+  // NOLINTNEXTLINE(google-explicit-constructor): written as a plain string literal
+  constexpr Literal(char const (&text)[size]) { std::copy_n(text, size, characters); }
+  constexpr std::string_view view() const { return {characters, size - 1}; }
+
+  char characters[size]{};
+};
+
+namespace EntityImpl {
+
+template <typename Item>
+constexpr auto attributesIn(Item const& item) {
+  if constexpr (OfKind<Item, ItemKind::group>) {
+    return item.apply([](auto const&... inner) { return std::tuple_cat(attributesIn(inner)...); });
+  } else if constexpr (std::derived_from<Item, Attribute>) {
+    return std::tuple(item);
+  } else {
+    return std::tuple();
+  }
+}
+
+template <typename T>
+inline constexpr auto ownAttributes = attributesIn(modelOf<T>);
+
+template <typename T, Literal name>
+constexpr std::size_t indexOf() {
+  constexpr auto const& all = ownAttributes<T>;
+  return [&]<std::size_t... i>(std::index_sequence<i...>) {
+    std::size_t found = sizeof...(i);
+    ((found = found == sizeof...(i) && std::get<i>(all).name == name.view() ? i : found), ...);
+    return found;
+  }
+  (std::make_index_sequence<std::tuple_size_v<std::remove_cvref_t<decltype(all)>>>());
+}
+
+}  // namespace EntityImpl
+
+/// The attribute of `T`'s own model that bears the name.
+template <typename T, Literal name>
+constexpr auto const& attributeNamed() {
+  constexpr std::size_t index = EntityImpl::indexOf<T, name>();
+  static_assert(
+      index < std::tuple_size_v<std::remove_cvref_t<decltype(EntityImpl::ownAttributes<T>)>>,
+      "the model lists no attribute of that name");
+  return std::get<index>(EntityImpl::ownAttributes<T>);
+}
+
+}  // namespace Zav

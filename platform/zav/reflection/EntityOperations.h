@@ -1,0 +1,136 @@
+#pragma once
+
+// Reflected operations on an entity: its descriptor's attribute, iterator and observer entry
+// points. Each attribute is reached through the same operations as the entity's own members use,
+// so a change made by reflection notifies like any other.
+
+#include <concepts>
+
+#include <zav/entity/Entity.h>
+#include <zav/reflection/GenericIf.h>
+#include <zav/reflection/ValueOperations.h>
+
+namespace Zav {
+
+/// An observer that hears every attribute of an entity by its id, for a program that knows the
+/// entity's type only by name. Made to hear an entity through its descriptor:
+///
+///   auto forwarder = entity->fwkType()->genericIfNotifiee(&observer);
+///   forwarder->notifierIs(entity);   // a `PtrInterface::NotifieeConst`
+///   forwarder->isRegisteredNotifieeIs(true);
+class GenericIfNotifiee {
+ public:
+  /// `key` is null for an attribute without one.
+  virtual void onRawAttribute(AttributeId id, Ptr<GenericIf> const& key) = 0;
+
+ protected:
+  ~GenericIfNotifiee() = default;
+};
+
+namespace GenericIfImpl {
+
+/// Forwards every notification of its notifier to a `GenericIfNotifiee`, which must outlive it.
+class GenericIfNotifiee_ final : public Entity::NotifieeConst {
+ public:
+  explicit GenericIfNotifiee_(GenericIfNotifiee& observer) : observer_(observer) {}
+
+  static Ptr<PtrInterface> make(GenericIfNotifiee* observer);
+
+  bool onAttribute(AttributeId id, void const* key, ZavType const* keyType) override;
+
+ private:
+  GenericIfNotifiee& observer_;
+};
+
+template <typename Owner, typename Member, typename Handler>
+Ptr<GenericIf> operateOn(ScalarAttribute<Owner, Member, Handler> const& attribute,
+                         std::type_identity_t<Owner>& owner, Request const& request) {
+  if (request.op.code == AttributeOp::get) return wrapAttrValue(owner.*attribute.member);
+  if (request.op.code != AttributeOp::set) throwOpNotSupportedException(request.op);
+  assignScalar(owner, attribute, request.valueAs<Member>());
+  return nullptr;
+}
+
+template <typename Owner, typename Map, typename Handler>
+Ptr<GenericIf> operateOn(MembersAttribute<Owner, Map, Handler> const& attribute,
+                         std::type_identity_t<Owner>& owner, Request const& request) {
+  using Key = typename Map::Key;
+  Map const& map = owner.*attribute.member;
+  switch (request.op.code) {
+    case AttributeOp::get:
+      return wrapAttrValue(map.get(request.keyAs<Key>()));
+    case AttributeOp::set:
+      assignMember(owner, attribute, request.keyAs<Key>(), request.valueAs<typename Map::Member>());
+      return nullptr;
+    case AttributeOp::remove:
+      return wrapAttrValue(removeMember(owner, attribute, request.keyAs<Key>()));
+    case AttributeOp::count:
+      return wrap(map.count());
+    case AttributeOp::buckets:
+      return wrap(map.bucketCount());
+    case AttributeOp::contains:
+      return wrap(map.isMemberOf(request.keyAs<Key>()));
+    default:
+      throwOpNotSupportedException(request.op);
+  }
+}
+
+template <typename Owner, typename Map, typename Handler>
+void* iteratorOn(MembersAttribute<Owner, Map, Handler> const& attribute, Owner& owner,
+                 void const* key, IteratorVTable const** functions) {
+  using Iterator = typename Map::IteratorConst;
+  Map const& map = owner.*attribute.member;
+  *functions = &iteratorFunctions<Iterator>;
+  return new Iterator(key ? map.iteratorConst(*static_cast<typename Map::Key const*>(key))
+                          : map.iteratorConst());
+}
+
+template <typename T>
+Ptr<GenericIf> entityAttributeOp(void* object, bool /*isConst*/, AttributeOp const& op, void* key,
+                                 void* value, bool* unhandled) {
+  T& self = static_cast<T&>(*static_cast<PtrInterface*>(object));
+  Request const request{op, key, value};
+  Ptr<GenericIf> result;
+  bool found = false;
+  if (op.attr != nullptr) {
+    forEachOwnAttribute<T>([&](auto const& attribute) {
+      if (found || attribute.id != op.attr->id) return;
+      found = true;
+      result = operateOn(attribute, self, request);
+    });
+  }
+  if (!found && unhandled != nullptr) *unhandled = true;
+  return result;
+}
+
+template <typename T>
+void* entityIteratorAt(void* object, ZavAttr const* attr, void* key,
+                       IteratorVTable const** functions) {
+  T& self = static_cast<T&>(*static_cast<PtrInterface*>(object));
+  void* state = nullptr;
+  forEachOwnAttribute<T>([&](auto const& attribute) {
+    if constexpr (requires { iteratorOn(attribute, self, key, functions); }) {
+      if (state == nullptr && attribute.id == attr->id) {
+        state = iteratorOn(attribute, self, key, functions);
+      }
+    }
+  });
+  return state;
+}
+
+template <typename T>
+void* entityIterator(void* object, ZavAttr const* attr, IteratorVTable const** functions) {
+  return entityIteratorAt<T>(object, attr, nullptr, functions);
+}
+
+template <typename T>
+constexpr bool holdsIterable() {
+  bool found = false;
+  forEachOwnAttribute<T>([&]<typename Item>(Item const&) {
+    found = found || OfKind<Item, ItemKind::members, ItemKind::shared>;
+  });
+  return found;
+}
+
+}  // namespace GenericIfImpl
+}  // namespace Zav
