@@ -1,0 +1,249 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include <pondo/Reader.h>
+
+namespace Pondo {
+
+using Layout::word;
+
+Reader::Reader(std::string path, Format const& format)
+    : path_(std::move(path)), format_(format), shadow_(format.keySize) {
+  checkFormat(format);
+  attach();
+  resynchronise();  // so that the first poll tells of every row there is
+}
+
+Reader::~Reader() = default;
+
+// A reader needs write access only for the header's page, where it asks to be woken.
+void Reader::attach() {
+  file_.reset();
+  Fd fd(::open(path_.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd) {
+    if (errno == ENOENT) return;
+    throw MountException(systemError(path_));
+  }
+  Mapped mapped = mapChecked(fd.get(), format_, path_, false);
+  struct stat status {};
+  Region bell;
+  if (::fstat(fd.get(), &status) != 0 || !bell.map(fd.get(), Layout::headerBytes, true)) {
+    throw MountException(systemError(path_));
+  }
+  file_.emplace(Attached{std::move(fd),
+                         std::move(mapped.region),
+                         std::move(bell),
+                         status.st_dev,
+                         status.st_ino,
+                         std::nullopt});
+  file_->view.emplace(path_, mapped.geometry, file_->rows, [this] { return grow(); });
+}
+
+bool Reader::grow() {
+  U64 const size = word(file_->view->header().fileSize).load(std::memory_order_acquire);
+  if (size <= file_->rows.size() || size > Layout::maxFileBytes) return false;
+  struct stat status {};
+  if (::fstat(file_->fd.get(), &status) != 0 || static_cast<U64>(status.st_size) < size) {
+    return false;  // the header claims more than the file has: damage
+  }
+  if (!file_->rows.map(file_->fd.get(), size, false)) {
+    throw TableFullException(systemError("mapping " + path_ + " larger"));
+  }
+  return true;
+}
+
+U64 Reader::ringHead() const {
+  if (!file_) return 0;
+  return word(file_->view->header().ringHead).load(std::memory_order_seq_cst);
+}
+
+void Reader::resynchronise() {
+  ++epoch_;
+  phase_ = Phase::walking;
+  cursor_.restart();
+  sweepAt_ = 0;
+  sweptGeneration_ = shadow_.generation();
+  tail_ = ringHead();
+}
+
+// ---- Following
+
+bool Reader::poll(KeyListener& listener, U32 budget) {
+  if (budget == 0) return recheck_ || phase_ != Phase::following || ringHead() != tail_;
+  Budget left{budget, U64{budget} * 64 + 256};
+  if (recheck_) {
+    recheck_ = false;
+    look(listener, left);
+  }
+  while (!left.spent()) {
+    if (phase_ == Phase::walking) {
+      walk(listener, left);
+    } else if (phase_ == Phase::sweeping) {
+      sweep(listener, left);
+    } else if (!follow(listener, left)) {
+      return false;
+    }
+  }
+  return recheck_ || phase_ != Phase::following || ringHead() != tail_;
+}
+
+bool Reader::sleep() {
+  if (recheck_ || phase_ != Phase::following) return false;
+  if (!file_) return true;  // the directory's watch tells of a file that appears
+  auto& header = *reinterpret_cast<Layout::Header*>(file_->bell.base());
+  word(header.sleepers).store(1, std::memory_order_seq_cst);
+  return ringHead() == tail_;
+}
+
+// The file may have been removed or replaced, or its writer may have died between publishing a
+// change and announcing it, leaving the change's key just past the ring's head.
+void Reader::look(KeyListener& listener, Budget& budget) {
+  struct stat status {};
+  bool const exists = ::lstat(path_.c_str(), &status) == 0;
+  if (!exists && errno != ENOENT) throw MountException(systemError(path_));
+  if (file_ && exists && status.st_dev == file_->device && status.st_ino == file_->inode) {
+    std::array<std::byte, Format::maxKeySize> key{};
+    U32 hash = 0;
+    if (file_->view->ringEntry(ringHead(), hash, key.data())) {
+      compare(hash, key.data(), listener, budget);
+    }
+    return;
+  }
+  if (!file_ && !exists) return;
+  file_.reset();
+  shadow_.forgetStamps();  // stamps of another file say nothing of this one
+  resynchronise();
+  attach();
+  tail_ = ringHead();
+}
+
+bool Reader::follow(KeyListener& listener, Budget& budget) {
+  if (!file_) return false;
+  while (!budget.spent()) {
+    U64 const head = ringHead();
+    if (head == tail_) return false;
+    if (head < tail_ || head - tail_ > file_->view->geometry().ringCapacity) {
+      resynchronise();  // lapped
+      return true;
+    }
+    std::array<std::byte, Format::maxKeySize> key{};
+    U32 hash = 0;
+    if (!file_->view->ringEntry(tail_, hash, key.data())) {
+      resynchronise();  // lapped while reading
+      return true;
+    }
+    ++tail_;
+    --budget.steps;
+    compare(hash, key.data(), listener, budget);
+  }
+  return true;
+}
+
+void Reader::compare(U32 hash, std::byte const* bytes, KeyListener& listener, Budget& budget) {
+  Key const key{hash, {bytes, format_.keySize}};
+  U64 const stamp = stampOf(key);
+  KeyShadow::Known* const known = shadow_.find(key);
+  if (known == nullptr ? stamp != 0 : known->stamp != stamp) {
+    tell(key, listener, budget);
+  } else if (known != nullptr) {
+    known->epoch = epoch_;
+  }
+}
+
+// The listener looks the key up while the writer goes on, so it may see a later row than the one
+// compared, or a row that came and went. The shadow keeps what the listener saw only when nothing
+// can have changed around it; otherwise it keeps a stamp that no row has, so that the key's next
+// comparison tells of it again.
+void Reader::tell(Key key, KeyListener& listener, Budget& budget) {
+  std::array<std::byte, Format::maxKeySize> bytes{};
+  std::memcpy(bytes.data(), key.bytes.data(), format_.keySize);
+  Key const copy{key.hash, std::span(bytes).first(format_.keySize)};
+
+  U64 const head = ringHead();
+  U64 const before = stampOf(copy);
+  if (before == 0) {
+    shadow_.erase(copy);
+  } else {
+    shadow_.set(copy, {before, epoch_});
+  }
+  --budget.reports;
+  listener.onKey(copy);
+  U64 const after = stampOf(copy);
+  bool const settled = after == before && (after != 0 || ringHead() == head);
+  if (!settled) shadow_.set(copy, {KeyShadow::unknown, epoch_});
+}
+
+// ---- Comparing the whole table, after being lapped or finding another file
+
+void Reader::walk(KeyListener& listener, Budget& budget) {
+  while (!budget.spent()) {
+    Rows::Entry entry;
+    if (!file_ || !file_->view->next(cursor_, entry, nullptr)) {
+      phase_ = Phase::sweeping;
+      return;
+    }
+    Key const key{entry.hash, std::span(entry.key).first(format_.keySize)};
+    cursor_.at(key);
+    --budget.steps;
+    KeyShadow::Known* const known = shadow_.find(key);
+    if (known != nullptr && known->stamp == entry.stamp) {
+      known->epoch = epoch_;
+    } else {
+      tell(key, listener, budget);
+    }
+  }
+}
+
+// Every key that the walk did not meet has gone, or has come back since. Erasing leaves the
+// other slots where they are; a key that comes back may move them all, and the sweep starts again.
+void Reader::sweep(KeyListener& listener, Budget& budget) {
+  for (; !budget.spent() && sweepAt_ != shadow_.slots(); ++sweepAt_) {
+    if (sweptGeneration_ != shadow_.generation()) {
+      sweptGeneration_ = shadow_.generation();
+      sweepAt_ = 0;
+    }
+    --budget.steps;
+    Key key;
+    KeyShadow::Known const* const known = shadow_.at(sweepAt_, key);
+    if (known != nullptr && known->epoch != epoch_) tell(key, listener, budget);
+  }
+  if (sweepAt_ == shadow_.slots()) phase_ = Phase::following;
+}
+
+// ---- Reading
+
+bool Reader::lookup(Key key, RowSink& sink) const {
+  checkKey(format_, key);
+  return file_ && file_->view->lookup(key, sink);
+}
+
+U32 Reader::rows() const {
+  if (!file_) return 0;
+  U64 const rows = word(file_->view->header().rows).load(std::memory_order_relaxed);
+  return static_cast<U32>(std::min<U64>(rows, 0xFFFF'FFFF));
+}
+
+U64 Reader::sequence() const { return ringHead(); }
+
+bool Reader::next(Cursor& cursor, RowSink& sink) const {
+  Rows::Entry entry;
+  if (!file_ || !file_->view->next(cursor, entry, &sink)) return false;
+  cursor.at({entry.hash, std::span(entry.key).first(format_.keySize)});
+  return true;
+}
+
+// ---- Writing, which a reader may not
+
+void Reader::refuseWrite() const {
+  throw RoleException(path_ + " is mounted for reading and cannot be written");
+}
+
+void Reader::write(Key, std::span<std::byte const>) { refuseWrite(); }
+bool Reader::remove(Key, RowSink*) { refuseWrite(); }
+std::span<std::byte> Reader::directWrite(Key, U32) { refuseWrite(); }
+void Reader::directCommit() { refuseWrite(); }
+
+}  // namespace Pondo

@@ -1,0 +1,67 @@
+#pragma once
+
+// The few system resources that a table holds, each closed or unmapped by its destructor.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include <zav/core/Types.h>
+
+namespace Pondo {
+
+/// "what: the system's reason", from `errno`.
+std::string systemError(std::string_view what);
+
+class Fd {
+ public:
+  Fd() = default;
+  explicit Fd(int fd) : fd_(fd) {}
+  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Fd& operator=(Fd other) noexcept {
+    std::swap(fd_, other.fd_);
+    return *this;
+  }
+  ~Fd();
+
+  int get() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+/// A shared mapping of the start of a file.
+class Region {
+ public:
+  Region() = default;
+  Region(Region&& other) noexcept
+      : base_(std::exchange(other.base_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+  Region& operator=(Region other) noexcept {
+    std::swap(base_, other.base_);
+    std::swap(size_, other.size_);
+    return *this;
+  }
+  ~Region();
+
+  /// Maps the first `size` bytes of `fd`, or all of them anew where this already maps some, which
+  /// may move them. False, with the old mapping kept, when the address space has no room.
+  bool map(int fd, U64 size, bool writable);
+
+  std::byte* base() const { return base_; }
+  U64 size() const { return size_; }
+
+  /// Whether `bytes` at `offset` lie within the mapping; safe against any numbers.
+  bool holds(U64 offset, U64 bytes) const { return offset <= size_ && bytes <= size_ - offset; }
+
+ private:
+  std::byte* base_ = nullptr;
+  U64 size_ = 0;
+};
+
+/// The writer's claim on a file: an open-file-description lock, which the kernel drops when the
+/// last descriptor of that description closes, also when the process dies.
+bool tryLockForWriting(int fd);
+
+}  // namespace Pondo

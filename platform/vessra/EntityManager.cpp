@@ -1,0 +1,403 @@
+#include <fcntl.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+#include <pondo/System.h>
+#include <vessra/EntityManager.h>
+
+namespace Vessra {
+
+constinit Zav::AllocTrackTypeInfo EntityManager::zavAllocTrackTypeInfo_;
+
+namespace {
+
+using Pondo::Fd;
+using Pondo::MountException;
+using Pondo::systemError;
+
+constexpr U32 pollBudget = 256;  // keys that one reader reports in one dispatch
+constexpr int eventReads = 16;   // reads of the inotify descriptor in one dispatch
+constexpr U32 directoryEvents = IN_CREATE | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM | IN_ONLYDIR;
+
+// A change that the writer rang the doorbell for, or the writer's file closing, perhaps because
+// the writer died between publishing a change and announcing it.
+constexpr U32 fileEvents = IN_MODIFY | IN_CLOSE_WRITE | IN_DONT_FOLLOW;
+
+}  // namespace
+
+class EntityManager::Watch {
+ public:
+  struct Follower;
+  class Mounted;
+
+  Watch();
+  ~Watch();
+
+  int descriptor() const { return epoll_.get(); }
+
+  void follow(std::shared_ptr<Follower> const& follower, std::string const& directory);
+  void forget(Follower& follower);
+  void dispatch();
+
+ private:
+  void read();
+  void take(inotify_event const& event);
+  void watchFile(Follower& follower);
+  void watchIs(Follower& follower, int& current, int fresh);
+  void queue(Follower& follower);
+  void signal();
+
+  Fd epoll_;
+  Fd inotify_;
+  Fd event_;
+  std::vector<std::shared_ptr<Follower>> followers_;
+  std::unordered_map<int, std::vector<Follower*>> watchers_;  // by watch descriptor
+  std::vector<std::shared_ptr<Follower>> queue_;              // to poll at the next dispatch
+  std::vector<std::shared_ptr<Follower>> polling_;
+  bool signalled_ = false;
+};
+
+/// A table mounted for reading, as the manager follows it. Its listener hears of keys only while
+/// the table that the caller holds is open, even when the caller closed it within `dispatch`.
+struct EntityManager::Watch::Follower final : Pondo::KeyListener,
+                                              std::enable_shared_from_this<Follower> {
+  Follower(std::unique_ptr<Pondo::Table> reader, Pondo::KeyListener& listener, std::string file)
+      : table(std::move(reader)), heard(&listener), name(std::move(file)) {}
+
+  void onKey(Pondo::Key key) override {
+    if (open) heard->onKey(key);
+  }
+
+  std::unique_ptr<Pondo::Table> table;
+  Pondo::KeyListener* heard;
+  std::string name;  // within its directory
+  Watch* watch = nullptr;
+  int directoryWatch = -1;
+  int fileWatch = -1;
+  bool open = true;
+  bool queued = false;
+  bool recheck = false;
+};
+
+/// What the caller holds of a table mounted for reading.
+class EntityManager::Watch::Mounted final : public Pondo::Table {
+ public:
+  explicit Mounted(std::shared_ptr<Follower> follower) : follower_(std::move(follower)) {}
+  ~Mounted() override;
+
+  Role role() const override { return table().role(); }
+  Pondo::Format const& format() const override { return table().format(); }
+  void write(Pondo::Key key, std::span<std::byte const> row) override { table().write(key, row); }
+  bool remove(Pondo::Key key, Pondo::RowSink* removed) override {
+    return table().remove(key, removed);
+  }
+  std::span<std::byte> directWrite(Pondo::Key key, U32 size) override {
+    return table().directWrite(key, size);
+  }
+  void directCommit() override { table().directCommit(); }
+  bool lookup(Pondo::Key key, Pondo::RowSink& sink) const override {
+    return table().lookup(key, sink);
+  }
+  U32 rows() const override { return table().rows(); }
+  U64 sequence() const override { return table().sequence(); }
+  bool next(Pondo::Cursor& cursor, Pondo::RowSink& sink) const override {
+    return table().next(cursor, sink);
+  }
+  bool poll(Pondo::KeyListener& listener, U32 budget) override {
+    return table().poll(listener, budget);
+  }
+  bool sleep() override { return table().sleep(); }
+  std::string const& path() const override { return table().path(); }
+  void recheck() override { table().recheck(); }
+
+ private:
+  Pondo::Table& table() const { return *follower_->table; }
+
+  std::shared_ptr<Follower> follower_;
+};
+
+EntityManager::Watch::Mounted::~Mounted() {
+  follower_->open = false;
+  if (follower_->watch != nullptr) follower_->watch->forget(*follower_);
+}
+
+// ---- The descriptors
+
+EntityManager::Watch::Watch()
+    : epoll_(::epoll_create1(EPOLL_CLOEXEC)),
+      inotify_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)),
+      event_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
+  if (!epoll_ || !inotify_ || !event_) throw MountException(systemError("making a watch"));
+  for (int const fd : {inotify_.get(), event_.get()}) {
+    epoll_event readable{};
+    readable.events = EPOLLIN;
+    readable.data.fd = fd;
+    if (::epoll_ctl(epoll_.get(), EPOLL_CTL_ADD, fd, &readable) != 0) {
+      throw MountException(systemError("making a watch"));
+    }
+  }
+}
+
+EntityManager::Watch::~Watch() {
+  for (auto const& follower : followers_) follower->watch = nullptr;
+}
+
+void EntityManager::Watch::signal() {
+  bool const wanted = !queue_.empty();
+  if (wanted == signalled_) return;
+  U64 count = 1;
+  if (wanted) {
+    (void)::write(event_.get(), &count, sizeof count);
+  } else {
+    (void)::read(event_.get(), &count, sizeof count);
+  }
+  signalled_ = wanted;
+}
+
+void EntityManager::Watch::queue(Follower& follower) {
+  if (follower.queued || !follower.open) return;
+  follower.queued = true;
+  queue_.push_back(follower.shared_from_this());
+}
+
+// ---- Watches, shared by the followers of one directory or one file
+
+void EntityManager::Watch::watchIs(Follower& follower, int& current, int fresh) {
+  if (fresh == current) return;
+  if (current >= 0) {
+    auto found = watchers_.find(current);
+    if (found != watchers_.end()) {
+      std::erase(found->second, &follower);
+      if (found->second.empty()) {
+        ::inotify_rm_watch(inotify_.get(), current);
+        watchers_.erase(found);
+      }
+    }
+  }
+  current = fresh;
+  if (fresh >= 0) watchers_[fresh].push_back(&follower);
+}
+
+// Watches the file that is at the path now, which after a replacement is another one.
+void EntityManager::Watch::watchFile(Follower& follower) {
+  std::string const& path = follower.table->path();
+  int const fresh = ::inotify_add_watch(inotify_.get(), path.c_str(), fileEvents);
+  watchIs(follower, follower.fileWatch, fresh < 0 ? -1 : fresh);
+}
+
+void EntityManager::Watch::follow(std::shared_ptr<Follower> const& follower,
+                                  std::string const& directory) {
+  int const watched = ::inotify_add_watch(inotify_.get(), directory.c_str(), directoryEvents);
+  if (watched < 0) throw MountException(systemError("watching " + directory));
+  follower->watch = this;
+  followers_.push_back(follower);
+  watchIs(*follower, follower->directoryWatch, watched);
+  watchFile(*follower);
+  queue(*follower);  // its first poll tells of every row there is
+  signal();
+}
+
+void EntityManager::Watch::forget(Follower& follower) {
+  follower.watch = nullptr;
+  watchIs(follower, follower.directoryWatch, -1);
+  watchIs(follower, follower.fileWatch, -1);
+  std::erase_if(followers_, [&](auto const& known) { return known.get() == &follower; });
+}
+
+// ---- Dispatching
+
+void EntityManager::Watch::read() {
+  alignas(inotify_event) char buffer[4096];
+  for (int reads = 0; reads != eventReads; ++reads) {
+    ssize_t const bytes = ::read(inotify_.get(), buffer, sizeof buffer);
+    if (bytes <= 0) return;
+    for (ssize_t at = 0; at < bytes;) {
+      auto const& event = *reinterpret_cast<inotify_event const*>(buffer + at);
+      take(event);
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event.len);
+    }
+  }
+}
+
+void EntityManager::Watch::take(inotify_event const& event) {
+  if ((event.mask & IN_Q_OVERFLOW) != 0) {
+    for (auto const& follower : followers_) {
+      follower->recheck = true;
+      queue(*follower);
+    }
+    return;
+  }
+  auto const found = watchers_.find(event.wd);
+  if (found == watchers_.end()) return;
+  for (Follower* const follower : found->second) {
+    if (event.wd == follower->directoryWatch) {
+      if (event.len == 0 || std::strcmp(event.name, follower->name.c_str()) != 0) continue;
+      follower->recheck = true;
+    } else if ((event.mask & IN_CLOSE_WRITE) != 0) {
+      follower->recheck = true;
+    }
+    queue(*follower);
+  }
+  if ((event.mask & IN_IGNORED) != 0) {
+    for (Follower* const follower : found->second) {
+      if (follower->fileWatch == event.wd) follower->fileWatch = -1;
+      if (follower->directoryWatch == event.wd) follower->directoryWatch = -1;
+    }
+    watchers_.erase(found);
+  }
+}
+
+// A listener may mount or close tables, this one included: each follower polled is held here
+// until its poll is over, and one that was closed meanwhile is polled no further.
+void EntityManager::Watch::dispatch() {
+  read();
+  polling_.swap(queue_);
+  std::size_t done = 0;
+  try {
+    for (; done != polling_.size(); ++done) {
+      Follower& follower = *polling_[done];
+      follower.queued = false;
+      if (!follower.open) continue;
+      bool const recheck = std::exchange(follower.recheck, false);
+      if (recheck) follower.table->recheck();
+      bool const more = follower.table->poll(follower, pollBudget);
+      if (!follower.open) continue;
+      if (recheck) watchFile(follower);
+      if (more || !follower.table->sleep()) queue(follower);
+    }
+  } catch (...) {
+    for (; done != polling_.size(); ++done) queue(*polling_[done]);
+    polling_.clear();
+    signal();
+    throw;
+  }
+  polling_.clear();
+  signal();
+}
+
+// ---- The manager
+
+struct EntityManager::Location {
+  std::string path;
+  std::string directory;
+  std::string name;
+};
+
+namespace {
+
+[[noreturn]] void refuse(std::string_view path, std::string_view why) {
+  throw MountException("not a table's path: \"" + std::string(path) + "\" " + std::string(why));
+}
+
+/// Opens, and makes where asked, each directory on the way from `from`, never following a
+/// symbolic link.
+Fd descend(Fd from, std::string_view path, std::string_view parts, bool make) {
+  for (std::size_t start = 0; start < parts.size();) {
+    std::size_t const end = std::min(parts.find('/', start), parts.size());
+    std::string const part(parts.substr(start, end - start));
+    start = end + 1;
+    int opened =
+        ::openat(from.get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (opened < 0 && errno == ENOENT && make) {
+      if (::mkdirat(from.get(), part.c_str(), 0775) != 0 && errno != EEXIST) {
+        throw MountException(systemError("making " + part));
+      }
+      opened = ::openat(from.get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    }
+    if (opened < 0 && (errno == ELOOP || errno == ENOTDIR)) {
+      refuse(path, "leads through a symbolic link or a file");
+    }
+    if (opened < 0) return Fd();
+    from = Fd(opened);
+  }
+  return from;
+}
+
+/// Makes the manager's directory and those above it, which may be symbolic links.
+void makeDirectory(std::string const& directory) {
+  for (std::size_t end = directory.find('/', 1);; end = directory.find('/', end + 1)) {
+    std::string const prefix = directory.substr(0, end);
+    if (::mkdir(prefix.c_str(), 0775) != 0 && errno != EEXIST) {
+      throw MountException(systemError("making " + prefix));
+    }
+    if (end == std::string::npos) return;
+  }
+}
+
+}  // namespace
+
+EntityManager::EntityManager(std::string directory)
+    : directory_(std::move(directory)), watch_(std::make_unique<Watch>()) {}
+
+EntityManager::~EntityManager() = default;
+
+std::string const& EntityManager::directory() const { return directory_; }
+
+int EntityManager::fileDescriptor() const { return watch_->descriptor(); }
+
+void EntityManager::dispatch() { watch_->dispatch(); }
+
+EntityManager::Location EntityManager::locate(std::string_view path, bool make) const {
+  if (path.empty() || path.front() == '/') refuse(path, "is empty or absolute");
+  for (std::size_t start = 0; start <= path.size();) {
+    std::size_t const end = std::min(path.find('/', start), path.size());
+    std::string_view const part = path.substr(start, end - start);
+    if (part.empty() || part == "." || part == "..")
+      refuse(path, "has an empty, \".\" or \"..\" part");
+    start = end + 1;
+  }
+  std::size_t const slash = path.rfind('/');
+  std::string_view const directories = slash == std::string_view::npos ? "" : path.substr(0, slash);
+  Location location{directory_ + "/" + std::string(path), directory_, ""};
+  location.name = std::string(path.substr(slash == std::string_view::npos ? 0 : slash + 1));
+  if (!directories.empty()) location.directory += "/" + std::string(directories);
+
+  if (make) makeDirectory(directory_);
+  Fd base(::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!base) {
+    if (!make && errno == ENOENT) return location;
+    throw MountException(systemError(directory_));
+  }
+  Fd const parent = descend(std::move(base), path, directories, make);
+  struct stat status {};
+  if (parent && ::fstatat(parent.get(), location.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+      !S_ISREG(status.st_mode)) {
+    refuse(path, "names a symbolic link or another thing than a file");
+  }
+  return location;
+}
+
+std::unique_ptr<Pondo::Table> EntityManager::mountWriter(std::string_view path,
+                                                         Pondo::Format const& format,
+                                                         U32 startRows) {
+  return Pondo::Table::writer(locate(path, true).path, format, startRows);
+}
+
+std::unique_ptr<Pondo::Table> EntityManager::mountReader(std::string_view path,
+                                                         Pondo::Format const& format,
+                                                         Pondo::KeyListener& listener) {
+  Location const location = locate(path, true);
+  auto follower = std::make_shared<Watch::Follower>(Pondo::Table::reader(location.path, format),
+                                                    listener,
+                                                    location.name);
+  watch_->follow(follower, location.directory);
+  return std::make_unique<Watch::Mounted>(std::move(follower));
+}
+
+void EntityManager::cleanup(std::string_view path) {
+  Pondo::Table::cleanup(locate(path, false).path);
+}
+
+Zav::Ptr<EntityManager> entityManagerFactory(std::string directory) {
+  return Zav::allocate<EntityManager>(std::move(directory));
+}
+
+}  // namespace Vessra

@@ -1,0 +1,60 @@
+#pragma once
+
+// The directory in which a router's processes keep their shared tables, and the one descriptor on
+// which a process sleeps until a table that it reads has something to report.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <pondo/Table.h>
+#include <zav/core/Ptr.h>
+
+namespace Vessra {
+
+/// Holds the tables that a process has mounted under one directory. Not thread-safe: one thread
+/// at a time per manager, and the tables it mounts.
+class EntityManager : public Zav::PtrInterface {
+ public:
+  static Zav::AllocTrackTypeInfo zavAllocTrackTypeInfo_;
+
+  /// Makes nothing on disk; mounting makes what it needs.
+  explicit EntityManager(std::string directory);
+  ~EntityManager() override;
+
+  std::string const& directory() const;
+
+  /// Readable while any table mounted for reading has something to report; `dispatch` then
+  /// reports it. Level-triggered, for poll, select or epoll.
+  int fileDescriptor() const;
+
+  /// Does a bounded amount of work and never blocks: tells the listeners of reader tables of
+  /// changed keys. A listener may mount, unmount or destroy tables, this one included.
+  void dispatch();
+
+  /// `path` is relative to the directory: no empty, "." or ".." part, and no symbolic link on
+  /// the way. Directories are made as needed; files and directories follow the umask and are
+  /// never writable by others. Other paths raise `Pondo::MountException`.
+  std::unique_ptr<Pondo::Table> mountWriter(std::string_view path, Pondo::Format const& format,
+                                            U32 startRows);
+
+  /// The reader's changes reach `listener` inside `dispatch`, until the table is destroyed.
+  std::unique_ptr<Pondo::Table> mountReader(std::string_view path, Pondo::Format const& format,
+                                            Pondo::KeyListener& listener);
+
+  /// Removes the table's file, so that the next writer starts afresh and its readers hear every
+  /// row go. Refused with `Pondo::MountException` while a writer holds it.
+  void cleanup(std::string_view path);
+
+ private:
+  struct Location;
+  Location locate(std::string_view path, bool make) const;
+
+  std::string directory_;
+  class Watch;
+  std::unique_ptr<Watch> watch_;
+};
+
+Zav::Ptr<EntityManager> entityManagerFactory(std::string directory);
+
+}  // namespace Vessra

@@ -1,0 +1,125 @@
+#include <map>
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include <pondo/Table.h>
+
+#include "support/Tables.h"
+
+namespace {
+
+using Pondo::Table;
+using Testing::NumberKey;
+using Testing::rowFormat;
+
+std::map<U64, U64> rowsIn(Table const& table) {
+  std::map<U64, U64> rows;
+  for (Testing::RowOf const row : Testing::walk(table)) rows[row.number] = row.version;
+  return rows;
+}
+
+U64 differences(std::map<U64, U64> const& before, std::map<U64, U64> const& after) {
+  U64 count = 0;
+  for (auto const& [number, version] : before)
+    count += !after.contains(number) || after.at(number) != version;
+  for (auto const& [number, version] : after) count += !before.contains(number);
+  return count;
+}
+
+class Following : public testing::Test {
+ protected:
+  void change(U64 changes) {
+    for (U64 i = 0; i != changes; ++i) {
+      U64 const number = random_() % 3000;
+      if (random_() % 3 == 0) {
+        writer_->remove(NumberKey(number).key(), nullptr);
+      } else {
+        writer_->write(NumberKey(number).key(), Testing::rowOf(number, ++version_));
+      }
+    }
+  }
+
+  Testing::TemporaryDirectory directory_;
+  std::unique_ptr<Table> writer_ = Table::writer(directory_ / "table", rowFormat, 256);
+  std::unique_ptr<Table> reader_ = Table::reader(directory_ / "table", rowFormat);
+  Testing::Follower follower_{reader_.get()};
+  std::mt19937 random_{3};
+  U64 version_ = 0;
+};
+
+TEST_F(Following, AReaderThatTheRingLappedIsToldOfEveryDifferingKeyAndOfNoOtherKey) {
+  change(2000);
+  follower_.catchUp(*reader_);
+  std::map<U64, U64> const before = rowsIn(*writer_);
+  ASSERT_EQ(follower_.rows, before);
+
+  change(100'000);  // hundreds of times what the ring holds; many keys end as they began
+  std::map<U64, U64> const after = rowsIn(*writer_);
+  U64 const told = follower_.told;
+  follower_.catchUp(*reader_, 7);
+  EXPECT_EQ(follower_.rows, after);
+  EXPECT_EQ(follower_.told - told, differences(before, after));
+}
+
+TEST_F(Following, ALappedReaderCatchesUpInSmallPollsWhileTheWriterGoesOn) {
+  change(50'000);
+  for (int polls = 0; reader_->poll(follower_, 5); ++polls) {
+    if (polls < 400 && polls % 4 == 0) change(300);  // laps it again, now and then
+  }
+  follower_.catchUp(*reader_);
+  EXPECT_EQ(follower_.rows, rowsIn(*writer_));
+}
+
+TEST_F(Following, AReaderThatMountsLateHearsOfEveryRowOnItsFirstPollAndThenOnlyOfChanges) {
+  change(5000);
+  std::unique_ptr<Table> const late = Table::reader(writer_->path(), rowFormat);
+  Testing::Follower follower(late.get());
+  EXPECT_FALSE(late->poll(follower, 1'000'000));
+  EXPECT_EQ(follower.rows, rowsIn(*writer_));
+  EXPECT_EQ(follower.told, writer_->rows());
+
+  writer_->write(NumberKey(1).key(), Testing::rowOf(1, ++version_));
+  writer_->write(NumberKey(1).key(), Testing::rowOf(1, ++version_));
+  writer_->remove(NumberKey(2).key(), nullptr);
+  follower.catchUp(*late);
+  EXPECT_EQ(follower.rows, rowsIn(*writer_));
+  EXPECT_LE(follower.told, writer_->rows() + 3);
+}
+
+// The listener looks a key up while the writer goes on, so it may see a row that the reader never
+// compared; here the writer is this process, and changes the key inside the listener.
+TEST_F(Following, AListenerThatSawARowComeAndGoDuringItsCallIsToldAgain) {
+  struct Racing : Testing::Follower {
+    using Follower::Follower;
+    void onKey(Pondo::Key key) override {
+      if (writer != nullptr && Testing::numberOf(key) == 5) {
+        writer->write(key, Testing::rowOf(5, 100));
+        Follower::onKey(key);  // sees the row that is written now
+        writer->remove(key, nullptr);
+        writer = nullptr;
+        return;
+      }
+      Follower::onKey(key);
+    }
+    Table* writer = nullptr;
+  } racing(reader_.get());
+
+  writer_->write(NumberKey(5).key(), Testing::rowOf(5, 1));
+  racing.catchUp(*reader_);
+  writer_->remove(NumberKey(5).key(), nullptr);
+  racing.writer = writer_.get();
+  racing.catchUp(*reader_);
+  EXPECT_EQ(racing.rows, rowsIn(*writer_));
+}
+
+TEST_F(Following, SleepIsRefusedWhileAChangeWaits) {
+  follower_.catchUp(*reader_);
+  EXPECT_TRUE(reader_->sleep());
+  change(1);
+  EXPECT_FALSE(reader_->sleep());
+  follower_.catchUp(*reader_);
+  EXPECT_TRUE(reader_->sleep());
+}
+
+}  // namespace

@@ -1,0 +1,201 @@
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+
+#include <gtest/gtest.h>
+
+#include <vessra/EntityManager.h>
+
+#include "support/Checks.h"
+#include "support/Tables.h"
+
+namespace {
+
+using Testing::Child;
+using Testing::NumberKey;
+using Testing::rowFormat;
+using Vessra::EntityManager;
+
+void write(Pondo::Table& table, U64 number, U64 version) {
+  table.write(NumberKey(number).key(), Testing::rowOf(number, version));
+}
+
+/// Sleeps on the manager's descriptor and dispatches until `done()`; false if it slept for ten
+/// seconds, which only a lost wake-up takes.
+bool settle(EntityManager& manager, std::function<bool()> const& done) {
+  while (!done()) {
+    pollfd readable{manager.fileDescriptor(), POLLIN, 0};
+    if (::poll(&readable, 1, 10'000) != 1) return false;
+    manager.dispatch();
+  }
+  return true;
+}
+
+class Manager : public testing::Test {
+ public:
+  /// A reader mounted through the manager, with a follower that looks up what it is told.
+  struct Mounted {
+    Testing::Follower follower;
+    std::unique_ptr<Pondo::Table> table;
+  };
+
+  std::unique_ptr<Mounted> mountReader(std::string const& path) {
+    auto mounted = std::make_unique<Mounted>();
+    mounted->table = manager_->mountReader(path, rowFormat, mounted->follower);
+    mounted->follower.table = mounted->table.get();
+    return mounted;
+  }
+
+  std::map<U64, U64> rowsOf(Pondo::Table const& table) {
+    std::map<U64, U64> rows;
+    for (Testing::RowOf const row : Testing::walk(table)) rows[row.number] = row.version;
+    return rows;
+  }
+
+  Testing::TemporaryDirectory directory_;
+  Zav::Ptr<EntityManager> manager_ = Vessra::entityManagerFactory(directory_ / "tables");
+};
+
+TEST_F(Manager, RefusesPathsThatAreAbsoluteHaveEmptyOrDotPartsOrPassALink) {
+  std::filesystem::create_directories(directory_ / "tables/real");
+  std::filesystem::create_directory_symlink(directory_ / "tables/real", directory_ / "tables/link");
+  std::filesystem::create_symlink(directory_ / "elsewhere", directory_ / "tables/real/pointer");
+  std::ofstream(directory_ / "tables/plain");
+
+  for (std::string const path : {"",
+                                 "/abs",
+                                 "a//b",
+                                 "./a",
+                                 "a/./b",
+                                 "a/../b",
+                                 "..",
+                                 "a/",
+                                 "link/table",
+                                 "plain/table",
+                                 "real/pointer"}) {
+    for (auto const& mount : std::vector<std::function<void()>>{
+             [&] { manager_->mountWriter(path, rowFormat, 16); },
+             [&] {
+               manager_->mountReader(path, rowFormat, *std::make_unique<Testing::Follower>());
+             },
+             [&] { manager_->cleanup(path); }}) {
+      EXPECT_PRED_FORMAT2(testing::IsSubstring,
+                          "not a table's path",
+                          Testing::errorOf<Pondo::MountException>(mount))
+          << '"' << path << '"';
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(directory_ / "elsewhere"));
+}
+
+TEST_F(Manager, MakesNothingBeforeAMountAndThenWhatOthersCannotWrite) {
+  EXPECT_FALSE(std::filesystem::exists(manager_->directory()));
+  mode_t const umask = ::umask(0);
+  auto const writer = manager_->mountWriter("vrf/red/tunnels", rowFormat, 16);
+  ::umask(umask);
+  auto const mode = [&](std::string const& path) {
+    struct stat status {};
+    ::stat((directory_ / path).c_str(), &status);
+    return status.st_mode & 07777;
+  };
+  EXPECT_EQ(mode("tables"), 0775U);
+  EXPECT_EQ(mode("tables/vrf/red"), 0775U);
+  EXPECT_EQ(mode("tables/vrf/red/tunnels"), 0664U);
+}
+
+// The writer changes a row just before, while or after the reader goes to sleep; each change
+// must wake it.
+TEST_F(Manager, AReaderAsleepOnTheDescriptorIsWokenByEachChangeOfAnotherProcess) {
+  auto const reader = mountReader("tunnels");
+  int go[2];
+  ASSERT_EQ(::pipe(go), 0);
+  Child writer([&] {
+    ::close(go[1]);
+    auto const table =
+        Vessra::entityManagerFactory(manager_->directory())->mountWriter("tunnels", rowFormat, 16);
+    char step = 0;
+    for (U64 number = 0; ::read(go[0], &step, 1) == 1; ++number) write(*table, number, 1);
+    return 0;
+  });
+  for (U64 number = 0; number != 300; ++number) {
+    ASSERT_EQ(::write(go[1], "w", 1), 1);
+    ASSERT_TRUE(settle(*manager_, [&] { return reader->follower.rows.contains(number); }))
+        << "no wake-up for row " << number;
+  }
+  ::close(go[1]);
+  EXPECT_EQ(writer.wait(), 0);
+}
+
+TEST_F(Manager, ReadersFollowADeadWriterItsSuccessorACleanupAndAFreshStart) {
+  auto const early = mountReader("tunnels");  // before there is a file
+  auto const run = [&](U64 first, U64 count) {
+    return Child([=, this] {
+      auto const table = Vessra::entityManagerFactory(manager_->directory())
+                             ->mountWriter("tunnels", rowFormat, 16);
+      for (U64 number = first; number != first + count; ++number) write(*table, number, first);
+      return 0;
+    });
+  };
+  auto const hasRows = [&](Mounted const& mounted, std::map<U64, U64> const& rows) {
+    return settle(*manager_, [&] { return mounted.follower.rows == rows; });
+  };
+
+  Child dying([&]() -> int {
+    auto const table =
+        Vessra::entityManagerFactory(manager_->directory())->mountWriter("tunnels", rowFormat, 16);
+    for (U64 number = 0;; ++number) write(*table, number % 500, number);
+  });
+  ASSERT_TRUE(settle(*manager_, [&] { return early->follower.rows.size() == 500; }));
+  dying.kill();
+  dying.wait();
+  std::map<U64, U64> rows = rowsOf(*early->table);
+  EXPECT_TRUE(hasRows(*early, rows));
+
+  EXPECT_EQ(run(1000, 100).wait(), 0);  // takes the file over
+  for (U64 number = 1000; number != 1100; ++number) rows[number] = 1000;
+  auto const late = mountReader("tunnels");
+  EXPECT_TRUE(hasRows(*early, rows));
+  EXPECT_TRUE(hasRows(*late, rows));
+
+  manager_->cleanup("tunnels");
+  EXPECT_TRUE(hasRows(*early, {}));
+  EXPECT_TRUE(hasRows(*late, {}));
+
+  EXPECT_EQ(run(7, 3).wait(), 0);  // afresh
+  EXPECT_TRUE(hasRows(*early, {{7, 7}, {8, 7}, {9, 7}}));
+  EXPECT_TRUE(hasRows(*late, {{7, 7}, {8, 7}, {9, 7}}));
+}
+
+TEST_F(Manager, AListenerMayCloseItsOwnTableAndMountAnotherWhileItIsTold) {
+  auto const writer = manager_->mountWriter("tunnels", rowFormat, 16);
+  for (U64 number = 0; number != 50; ++number) write(*writer, number, 1);
+
+  struct Closing : Pondo::KeyListener {
+    void onKey(Pondo::Key) override {
+      ++told;
+      table.reset();
+      if (!other) other = self->mountReader("tunnels");
+    }
+    Manager* self = nullptr;
+    std::unique_ptr<Pondo::Table> table;
+    std::unique_ptr<Mounted> other;
+    int told = 0;
+  } closing;
+  closing.self = this;
+  closing.table = manager_->mountReader("tunnels", rowFormat, closing);
+
+  ASSERT_TRUE(settle(*manager_,
+                     [&] { return closing.other && closing.other->follower.rows.size() == 50; }));
+  EXPECT_EQ(closing.told, 1);
+  write(*writer, 99, 1);
+  EXPECT_TRUE(settle(*manager_, [&] { return closing.other->follower.rows.size() == 51; }));
+  EXPECT_EQ(closing.told, 1);
+}
+
+}  // namespace
