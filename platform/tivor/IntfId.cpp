@@ -147,6 +147,14 @@ IntfId GenericIntfId::partIs(IntfId intfId, U8 index, U32 part) {
   return withBits(intfId, formOf(intfId.intfId())->part(index), part);
 }
 
+U32 TunnelIntfId::port(IntfId intfId) {
+  return GenericIntfId::typeId(intfId) == tunnelIntfIdType() ? GenericIntfId::part(intfId, 0) : 0;
+}
+
+IntfId TunnelIntfId::portToIntfId(U32 port) {
+  return GenericIntfId::partIs(GenericIntfId::typeIdIs(IntfId(), tunnelIntfIdType()), 0, port);
+}
+
 }  // namespace Tivor
 
 ZAV_DEFINE(Tivor::IntfId);

@@ -86,6 +86,16 @@ class GenericIntfId : public IntfId {
   }
 };
 
+/// The interfaces named "Tunnel" and a port number, which statically configured tunnels have.
+class TunnelIntfId {
+ public:
+  static constexpr U8 tunnelIntfIdType() { return 5; }
+
+  /// 0 for an interface of another kind.
+  static U32 port(IntfId intfId);
+  static IntfId portToIntfId(U32 port);
+};
+
 static_assert(Zav::sharedLayout<IntfId, 8>);
 
 }  // namespace Tivor

@@ -27,6 +27,13 @@ inline std::string outlineOf(Zav::ZavType const& type) {
       {0x508000ff, 'e'},  // enumerator
       {0x384106ff, 'A'},  // array
       {0x380102ff, 'S'},  // set
+      {0xb80003ff, 'V'},  // entity scalar, streamed
+      {0xb00003ff, 'K'},  // entity counter, streamed
+      {0xb80002ff, 'v'},  // entity scalar
+      {0xb80103ff, 'M'},  // in-process collection, streamed
+      {0xb80102ff, 'm'},  // shared-memory collection
+      {0x180002ff, 'n'},  // an entity's name
+      {0x382002ff, 'p'},  // an entity's parent
   };
   std::string text(type.base != nullptr ? type.base->unqualifiedName() : "");
   text += '(';
@@ -39,6 +46,9 @@ inline std::string outlineOf(Zav::ZavType const& type) {
   }
   return text;
 }
+
+/// The outline of `Zav::Entity`'s own attributes, with which every entity's begins.
+inline std::string const entityOutline = " 130n:name 138p:parent 139h:parentAttrName 141h:fullName";
 
 struct Outline {
   std::string name;

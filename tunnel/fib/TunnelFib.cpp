@@ -5,6 +5,7 @@ namespace Tunnel::TunnelFib {
 
 [[gnu::constructor(LoadOrder::tunnelFib)]] static void registerTunnelFib() {
   Zav::registerTypes<GreEncap,
+                     TunnelFib,
                      IpsecGreEncap,
                      LabelStackEncap,
                      IpsecVtiEncap,

@@ -5,3 +5,4 @@
 #include <tunnel/basic/TunnelBasicTypes.h>
 #include <tunnel/fib/Encap.h>
 #include <tunnel/fib/TunnelFibEntry.h>
+#include <tunnel/fib/TunnelFibTable.h>

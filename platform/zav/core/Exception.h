@@ -18,6 +18,12 @@ class InternalException : public Bravik::Exception {
   using Exception::Exception;
 };
 
+/// A change of an attribute that the type fixes; the message names the attribute.
+class ImmutableAttrMutationException : public Bravik::Exception {
+ public:
+  using Exception::Exception;
+};
+
 /// Out of line, so that a check on a hot path is one comparison.
 [[noreturn]] void throwRangeException(std::string_view message);
 

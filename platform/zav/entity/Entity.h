@@ -23,6 +23,9 @@ namespace Zav {
 
 class Dir;
 
+/// The id of a notification that observers by id do not hear.
+inline constexpr AttributeId noAttribute = 0;
+
 /// The observer class of `Observed`, derived from its base level's. It accepts only notifiers of
 /// that type, and hears only the notifications of its level and those above it.
 template <typename Observed, typename Base>
@@ -120,7 +123,7 @@ void Entity::notifyObservers(AttributeId id, void (Level::*handler)(Parameters..
   ZavType const* keyType = nullptr;
   if constexpr (sizeof...(Keys) == 1) ((key = &keys, keyType = typeOf<Keys>), ...);
   notifiees_.doVisit([&](NotifieeList::Member& member) {
-    if (member.onAttribute(id, key, keyType)) return;
+    if (id != noAttribute && member.onAttribute(id, key, keyType)) return;
     if (auto* const observer = dynamic_cast<Level*>(&member)) (observer->*handler)(keys...);
   });
 }
@@ -170,11 +173,16 @@ void scalarIs(Owner& owner, Value const& value) {
 
 /// Adds to a counter, wrapping around, and answers the new value.
 template <Literal name, typename Owner, typename Value>
-auto counterInc(Owner& owner, Value const& amount) {
+Value counterInc(Owner& owner, Value const& amount) {
   constexpr auto const& attribute = attributeNamed<Owner, name>();
   static_assert(attribute.isCounter);
-  auto const sum = static_cast<std::remove_cvref_t<decltype(owner.*attribute.member)>>(
-      owner.*attribute.member + amount);
+  Value const& stored = owner.*attribute.member;
+  Value sum;
+  if constexpr (requires { stored.value(); }) {
+    sum = Value(static_cast<typename Value::Rep>(stored.value() + amount.value()));
+  } else {
+    sum = static_cast<Value>(stored + amount);
+  }
   assignScalar(owner, attribute, sum);
   return sum;
 }

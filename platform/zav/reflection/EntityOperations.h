@@ -76,8 +76,9 @@ Ptr<GenericIf> operateOn(MembersAttribute<Owner, Map, Handler> const& attribute,
 }
 
 template <typename Owner, typename Map, typename Handler>
-void* iteratorOn(MembersAttribute<Owner, Map, Handler> const& attribute, Owner& owner,
-                 void const* key, IteratorVTable const** functions) {
+void* iteratorOn(MembersAttribute<Owner, Map, Handler> const& attribute,
+                 std::type_identity_t<Owner>& owner, void const* key,
+                 IteratorVTable const** functions) {
   using Iterator = typename Map::IteratorConst;
   Map const& map = owner.*attribute.member;
   *functions = &iteratorFunctions<Iterator>;

@@ -23,7 +23,9 @@ void* keyFor(AttributeOp const& op, GenericIf::Operand const& key) {
   ZavType const* const keyType = op.attr != nullptr ? op.attr->keyType : nullptr;
   bool const namesMember = op.code == AttributeOp::get || op.code == AttributeOp::set ||
                            op.code == AttributeOp::remove || op.code == AttributeOp::contains;
-  if (keyType != nullptr && namesMember) return addressIn(key, keyType);
+  // A member that holds its own key is set by its value alone.
+  bool const keyInMember = op.code == AttributeOp::set && op.attr->keyAttrName != nullptr;
+  if (keyType != nullptr && namesMember && !(keyInMember && !key)) return addressIn(key, keyType);
   if (key) throwOpNotSupportedException(op);
   return nullptr;
 }
@@ -72,12 +74,18 @@ GenericIf::Iterator GenericIf::iterator(std::string_view attrName, Operand const
   if (attr.keyType == nullptr) {
     throw OpNotSupportedException(std::string(attr.name) + " is not a collection");
   }
-  void* const object = voidPtrIs(type());
-  IteratorVTable const* functions = nullptr;
-  void* const state =
-      key ? type()->genericIfIteratorKey(object, &attr, key->voidPtrIs(attr.keyType), &functions)
-          : type()->genericIfIterator(object, &attr, &functions);
-  return {this, state, *functions};
+  void* const keyAddress = key ? key->voidPtrIs(attr.keyType) : nullptr;
+  // The level that declares the collection makes its iterator.
+  for (ZavType const* level = type(); level != nullptr; level = level->base) {
+    if (level->genericIfIteratorKey == nullptr) continue;
+    void* const object = voidPtrIs(level);
+    IteratorVTable const* functions = nullptr;
+    void* const state = keyAddress
+                            ? level->genericIfIteratorKey(object, &attr, keyAddress, &functions)
+                            : level->genericIfIterator(object, &attr, &functions);
+    if (state != nullptr) return {this, state, *functions};
+  }
+  throw OpNotSupportedException(std::string(attr.name) + " cannot be walked");
 }
 
 Ptr<GenericIf> GenericIf::call(std::string_view attrName, Arguments arguments) {

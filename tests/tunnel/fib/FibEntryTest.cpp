@@ -82,6 +82,11 @@ TEST(Descriptors, OfTheFib) {
       "Tunnel::TunnelFib::",
       {
           {"GreEncap", ip},
+          {"TunnelFib",
+           "Entity(name) 202ffff" + Testing::entityOutline +
+               " 258m:entry 259m:labelStackEncap 260m:ipsecGreEncap 261m:ipsecVtiEncap "
+               "262m:greEncap 263f:entryControl 264f:labelStackEncapControl "
+               "265f:ipsecGreEncapControl 266f:ipsecVtiEncapControl 267f:greEncapControl"},
           {"IpsecGreEncap", ip},
           {"LabelStackEncap",
            "(encapId labelStack) 1ffff 2a:encapId 3r:key 4a:labelStack 5f:pondoString"},

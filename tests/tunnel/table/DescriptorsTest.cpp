@@ -29,6 +29,13 @@ TEST(Descriptors, OfTheTablesEntries) {
   std::string const intf = "L3IntfTunnelTableEntry(tunnelId) 1ffff" + rest + " 130A:via" + key +
                            " 131h:hash 258s:tunnelInfo" + byteForm(259);
 
+  std::string const tableBase = "(name) 202ffff" + Testing::entityOutline +
+                                " 258V:tableType 259V:tunnelTableId 260f:contributeToTunnelRib";
+  std::string const table = "TunnelTableBase" + tableBase + " 386m:entry 387f:entryControl";
+  std::string const intfBase = tableBase + " 386f:newTunnelId 387F:tunnelIntfId";
+  std::string const intfTable =
+      "L3IntfTunnelTableBase" + intfBase + " 514m:entry 515f:entryControl";
+
   Testing::expectRegistered(
       "Tunnel::TunnelTable::",
       {
@@ -45,7 +52,17 @@ TEST(Descriptors, OfTheTablesEntries) {
            "(vlanId l2Intf macAddr route hop l3Intf tunnelCounterId) 81ffff 2a:vlanId 3a:l2Intf "
            "4a:macAddr 5a:route 6a:hop 7a:l3Intf 8a:tunnelCounterId 9s:counterIndex 10s:chipMask "
            "11s:packets 12s:bytes"},
+          {"SrTunnelTable", table},
+          {"RsvpTunnelTable", table},
+          {"BgpLuTunnelTable", table},
+          {"EvpnVxlanTunnelTable",
+           "TunnelTableBase" + tableBase +
+               " 386v:lastAllocatedId 387c:maxId 388f:newId 389f:newTunnelId "
+               "390F:tunKernelIntfName 391F:tunKernelIntfTunnelId 392F:isValidEvpnIntf 393m:entry "
+               "394f:entryControl"},
           {"SrTunnelTableEntry", igpSource},
+          {"GreIntfTunnelTable", intfTable},
+          {"IpsecVtiIntfTunnelTable", intfTable},
           {"Id64", "(value) 81ff00 2a:value 3h:hash"},
           {"NexthopTunnelL3Info",
            "(groupType ttl sourceIp destinationIp mplsLabelStack greKeyType l3Intf l2Intf macAddr "
@@ -53,20 +70,32 @@ TEST(Descriptors, OfTheTablesEntries) {
            "6a:mplsLabelStack 7a:greKeyType 8a:l3Intf 9a:l2Intf 10a:macAddr 11a:tunnelCounterId "
            "12h:hash"},
           {"TiLfaTunnelTableEntry", frrSource},
+          {"TunnelTableBase", "Entity" + tableBase},
           {"NameIndex", index + " 5c:maxSize 6h:hash"},
           {"NexthopType",
            "() 91ffff 0e:invalid 1e:gre 2e:mpls 3e:mplsOverGre 4e:mplsOverUdp 5e:ip"},
+          {"StaticTunnelTable", table},
           {"TunnelEntryPref",
            "(value) 81ff00 2a:value 3c:defaultStaticPref 4c:defaultNexthopGroupPref "
            "5c:defaultLdpPref 6c:defaultSrPref 7c:defaultBgpLuPref 8C:maxPref 9C:invalidPref"},
+          {"LdpTunnelTable", table},
           {"SrTeSegmentListTunnelTableEntry",
            withArrays + " 130A:via 131f:dumpState" + byteForm(132)},
+          {"NexthopGroupTunnelTable", table},
           {"L3IntfTunnelTableEntry",
            "TunnelTableEntry(tunnelId entryPref) 1ffff" + key + rest + " 130A:via 131h:hash"},
+          {"L3IntfTunnelTableBase", "TunnelTableBase" + intfBase},
           {"TunnelTableEntry", "(tunnelId entryPref) 81ffff" + key + rest},
           {"GreIntfTunnelTableEntry", intf},
+          {"SrTeSegmentListTunnelTable",
+           "TunnelTableBase" + tableBase + " 386m:entry 387f:dumpState 388f:entryControl"},
           {"RsvpTunnelTableEntry", frrSource},
+          {"BgpLuPushTunnelTable", table},
+          {"TiLfaTunnelTable", table},
           {"IpsecVtiIntfTunnelTableEntry", intf},
+          {"TunnelRib",
+           "Entity(name) 202ffff" + Testing::entityOutline +
+               " 258v:id 259m:entry 260f:entryControl 261f:dumpState"},
           {"EvpnVxlanTunnelEntry", "(key) 81ffff 2a:key 3s:mac 4s:vlanId 5s:vni 6s:vtepAddr"},
           {"IgpTunnelTableEntryBase",
            "TunnelTableEntry(tunnelId entryPref) 1ffff" + key + rest + igp + byteForm(135)},
@@ -78,6 +107,7 @@ TEST(Descriptors, OfTheTablesEntries) {
           {"ContributionToTunnelRIB", "() 91ffff 1e:contributing 2e:nonContributing"},
           {"NexthopGroupTunnelTableEntry",
            "TunnelTableEntry(tunnelId) 81ffff" + rest + key + " 130s:nhgId"},
+          {"IpsecGreIntfTunnelTable", intfTable},
           {"BgpLuTunnelTableEntry",
            "BgpLuPushTunnelTableEntry(tunnelId) 1ffff" + rest + push + key + byteForm(133) +
                " 258s:contribution 259s:bgpMetric 260s:bgpMetric2 261s:bgpPref 262s:bgpPref2 "

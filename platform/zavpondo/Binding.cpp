@@ -1,0 +1,163 @@
+#include <algorithm>
+#include <unordered_map>
+
+#include <zav/reflection/Describe.h>
+#include <zavpondo/Binding.h>
+
+namespace ZavPondo {
+namespace {
+
+constexpr U32 localStartRows = 16;
+
+// The collections of each entity, for the mount service, which knows an entity only by its type.
+// Entities are used by one thread at a time, and so is this.
+std::unordered_map<Zav::Entity const*, std::vector<CollectionBinding*>>& bindings() {
+  static auto* const all =
+      new std::unordered_map<Zav::Entity const*, std::vector<CollectionBinding*>>;
+  return *all;
+}
+
+}  // namespace
+
+constinit Zav::AllocTrackTypeInfo CollectionControl::zavAllocTrackTypeInfo_;
+
+U64 CollectionControl::sequence() const { return binding_.sequence(); }
+
+CollectionBinding::CollectionBinding(Pondo::Format format)
+    : format_(std::move(format)), table_(Pondo::Table::local(format_, localStartRows)) {}
+
+CollectionBinding::~CollectionBinding() {
+  if (owner_ == nullptr) return;
+  auto found = bindings().find(owner_);
+  if (found == bindings().end()) return;
+  std::erase(found->second, this);
+  if (found->second.empty()) bindings().erase(found);
+}
+
+void CollectionBinding::bind(char const* name, Zav::Entity* owner) {
+  name_ = name;
+  owner_ = owner;
+  Sirrel::Writer& counters = Sirrel::writer();
+  isCounter_ = counters.counter(name_ + "Is");
+  delCounter_ = counters.counter(name_ + "Del");
+  notifyCounter_ = counters.counter(name_ + "Notify");
+  bindings()[owner].push_back(this);
+}
+
+std::vector<CollectionBinding*> CollectionBinding::of(Zav::Entity const& entity) {
+  auto const found = bindings().find(&entity);
+  return found == bindings().end() ? std::vector<CollectionBinding*>() : found->second;
+}
+
+void CollectionBinding::unmountAll(Vessra::EntityManager const& manager,
+                                   std::string const& prefix) {
+  std::vector<CollectionBinding*> leaving;
+  for (auto const& [entity, collections] : bindings()) {
+    for (CollectionBinding* collection : collections) {
+      if (collection->manager_ == &manager && collection->mountPath_.starts_with(prefix)) {
+        leaving.push_back(collection);
+      }
+    }
+  }
+  for (CollectionBinding* collection : leaving) collection->unmount();
+}
+
+U32 CollectionBinding::rows() const { return table_->rows(); }
+
+U64 CollectionBinding::sequence() const { return table_->sequence(); }
+
+Zav::Ptr<CollectionControl> CollectionBinding::control() const {
+  return Zav::allocate<CollectionControl>(owner_, *this);
+}
+
+void CollectionBinding::corruptionDetected(std::string const& message) {
+  if (onCorruption_ == OnCorruption::raise) throw Bravik::CorruptionDetectedException(message);
+  detached_ = true;
+  replace(Pondo::Table::local(format_, localStartRows), {});
+}
+
+void CollectionBinding::mountWriter(Vessra::EntityManager& manager, std::string const& path,
+                                    U32 startRows) {
+  replace(manager.mountWriter(path, format_, startRows), path);
+  manager_ = &manager;
+}
+
+void CollectionBinding::mountReader(Vessra::EntityManager& manager, std::string const& path) {
+  replace(manager.mountReader(path, format_, *this), path);
+  manager_ = &manager;
+}
+
+void CollectionBinding::unmount() {
+  if (isMounted()) replace(Pondo::Table::local(format_, localStartRows), {});
+}
+
+void CollectionBinding::handleParent() {
+  if (owner_ != nullptr && owner_->parent() == nullptr) unmount();
+}
+
+void CollectionBinding::replace(std::unique_ptr<Pondo::Table> table, std::string path) {
+  table_ = std::move(table);
+  mountPath_ = std::move(path);
+  manager_ = nullptr;
+  if (owner_ != nullptr) deliverMountStatus();
+}
+
+void CollectionBinding::write(Pondo::Key key, std::span<std::byte const> row) {
+  try {
+    table_->write(key, row);
+  } catch (Bravik::CorruptionDetectedException const& error) {
+    corruptionDetected(error.what());
+    Bravik::debugAndThrowAssertException("PondoMap::safeWrite() in no man's land");
+  }
+}
+
+bool CollectionBinding::remove(Pondo::Key key, Pondo::RowSink* removed) {
+  try {
+    return table_->remove(key, removed);
+  } catch (Bravik::CorruptionDetectedException const& error) {
+    corruptionDetected(error.what());
+    Bravik::debugAndThrowAssertException("PondoMap::safeRemove() in no man's land");
+  }
+}
+
+std::span<std::byte> CollectionBinding::directWrite(Pondo::Key key, U32 size) {
+  return table_->directWrite(key, size);
+}
+
+void CollectionBinding::directCommit() {
+  try {
+    table_->directCommit();
+  } catch (Bravik::CorruptionDetectedException const& error) {
+    corruptionDetected(error.what());
+    Bravik::debugAndThrowAssertException("PondoMap::directCommit() in no man's land");
+  }
+}
+
+bool CollectionBinding::lookup(Pondo::Key key, Pondo::RowSink& sink) const {
+  try {
+    return table_->lookup(key, sink);
+  } catch (Bravik::CorruptionDetectedException const& error) {
+    return readCorrupted(error);
+  }
+}
+
+bool CollectionBinding::next(Pondo::Cursor& cursor, Pondo::RowSink& sink) const {
+  try {
+    return table_->next(cursor, sink);
+  } catch (Bravik::CorruptionDetectedException const& error) {
+    return readCorrupted(error);
+  }
+}
+
+// A read finds nothing once the handler has returned. Reading does not change the binding as the
+// caller sees it, but leaving a damaged table is what the handler is for.
+bool CollectionBinding::readCorrupted(Bravik::CorruptionDetectedException const& error) const {
+  const_cast<CollectionBinding*>(this)->corruptionDetected(error.what());
+  return false;
+}
+
+void CollectionBinding::onKey(Pondo::Key key) { deliverKey(key.bytes); }
+
+}  // namespace ZavPondo
+
+ZAV_DEFINE(ZavPondo::CollectionControl);

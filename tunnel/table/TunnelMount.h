@@ -1,0 +1,113 @@
+#pragma once
+
+// How a process reaches the table of a source of tunnels: by its identifier, through a catalogue
+// of the thirteen tables and their mount paths.
+
+#include <tunnel/basic/TunnelKinds.h>
+#include <tunnel/table/TableBases.h>
+#include <zav/value/Value.h>
+#include <zavpondo/Mount.h>
+
+namespace Tunnel::TunnelTable {
+
+/// One table of the catalogue: its name, the full name of its type, and where it is mounted.
+class TunnelTableInfo {
+ public:
+  ZAV_VALUE(TunnelTableInfo);
+
+  static constexpr char const* mountPathPrefix() { return "tunnel/table/"; }
+
+  TunnelTableInfo() : TunnelTableInfo({}, {}) {}
+
+  /// Mounted at the prefix and the table's name.
+  TunnelTableInfo(Zav::String tableName, Zav::String tableType)
+      : tableName_(std::move(tableName)),
+        tableType_(std::move(tableType)),
+        mountPath_(mountPathPrefix() + tableName_) {}
+
+  Zav::String tableName() const { return tableName_; }
+  Zav::String tableType() const { return tableType_; }
+  Zav::String mountPath() const { return mountPath_; }
+  void mountPathIs(Zav::String mountPath) { mountPath_ = std::move(mountPath); }
+
+  static constexpr auto model() {
+    return Zav::attributes(Zav::argument(2, "tableName", &TunnelTableInfo::tableName_),
+                           Zav::argument(3, "tableType", &TunnelTableInfo::tableType_),
+                           Zav::settable(4, "mountPath", &TunnelTableInfo::mountPath_));
+  }
+
+ private:
+  Zav::String tableName_;
+  Zav::String tableType_;
+  Zav::String mountPath_;
+};
+
+/// A table of the catalogue, with what its writer asks of the mount service.
+class TunnelTableMountInfo {
+ public:
+  ZAV_VALUE(TunnelTableMountInfo);
+
+  TunnelTableMountInfo() = default;
+  TunnelTableMountInfo(TunnelTableInfo tableInfo, ZavPondo::MountInfo writerMountInfo)
+      : tableInfo_(std::move(tableInfo)), writerMountInfo_(std::move(writerMountInfo)) {}
+
+  TunnelTableInfo tableInfo() const { return tableInfo_; }
+  ZavPondo::MountInfo writerMountInfo() const { return writerMountInfo_; }
+
+  static constexpr auto model() {
+    return Zav::attributes(
+        Zav::unstreamed(),
+        Zav::argument(2, "tableInfo", &TunnelTableMountInfo::tableInfo_),
+        Zav::argument(3, "writerMountInfo", &TunnelTableMountInfo::writerMountInfo_));
+  }
+
+ private:
+  TunnelTableInfo tableInfo_;
+  ZavPondo::MountInfo writerMountInfo_;
+};
+
+/// Mounts the table of a source by its identifier: for writing, by the one process that
+/// publishes that source's tunnels, or as a key shadow, by a reader. Copies share the service.
+class TunnelTableMounter {
+ public:
+  ZAV_VALUE(TunnelTableMounter);
+
+  TunnelTableMounter() = default;
+  explicit TunnelTableMounter(ZavPondo::Mount pondoMounter)
+      : pondoMounter_(std::move(pondoMounter)) {}
+
+  ZavPondo::Mount pondoMounter() const { return pondoMounter_; }
+
+  /// The catalogue's row and the writer's mount info. Refuses `invalidTunnelTable`; a number
+  /// without a row gets the default row.
+  static TunnelTableMountInfo getMountInfo(TunnelTableIdentifier tableId);
+
+  /// Null when the service mounted nothing, or something that is no tunnel table.
+  Zav::Ptr<TunnelTableBase> mountWriter(TunnelTableIdentifier tableId) const;
+  Zav::Ptr<TunnelTableBase const> mountKeyshadow(TunnelTableIdentifier tableId) const;
+  void unmount(TunnelTableIdentifier tableId) const;
+  void cleanup(TunnelTableIdentifier tableId) const;
+
+  Zav::Ptr<TunnelTableBase> writeMountTable(TunnelTableInfo const& tableInfo,
+                                            ZavPondo::MountInfo const& mountInfo) const;
+  Zav::Ptr<TunnelTableBase const> readMountTable(TunnelTableInfo const& tableInfo) const;
+
+  static constexpr auto model() {
+    using Self = TunnelTableMounter;
+    return Zav::attributes(
+        Zav::unstreamed(),
+        Zav::argument(2, "pondoMounter", &Self::pondoMounter_),
+        Zav::function(3, "mountWriter", &Self::mountWriter, "tableId"),
+        Zav::function(4, "mountKeyshadow", &Self::mountKeyshadow, "tableId"),
+        Zav::function(5, "unmount", &Self::unmount, "tableId"),
+        Zav::function(6, "cleanup", &Self::cleanup, "tableId"),
+        Zav::function(7, "getMountInfo", &Self::getMountInfo, "tableId"),
+        Zav::function(8, "writeMountTable", &Self::writeMountTable, "tableInfo", "mountInfo"),
+        Zav::function(9, "readMountTable", &Self::readMountTable, "tableInfo"));
+  }
+
+ private:
+  ZavPondo::Mount pondoMounter_;
+};
+
+}  // namespace Tunnel::TunnelTable
