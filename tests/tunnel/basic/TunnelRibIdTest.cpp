@@ -14,6 +14,7 @@
 #include <zav/reflection/Wrap.h>
 
 #include "support/Checks.h"
+#include "support/Traces.h"
 
 namespace {
 
@@ -71,6 +72,22 @@ TEST(TunnelRibNameIdMap, RefusesWhatWouldBreakItsRules) {
   map->currentIdInc(1);
   EXPECT_EQ(map->currentId(), 0U);
   EXPECT_EQ(recorder.heard, (std::vector<std::string>{"currentId", "currentId", "currentId"}));
+}
+
+TEST(TunnelRibNameIdMap, TracesEachStepAtLevel8) {
+  auto const map = tunnelRibNameIdMapFactory("ribs");
+  Testing::TraceCapture trace("TunnelRibId", 8);
+  map->tunnelRibNameIs("a");
+  auto const lines = trace.take();
+  ASSERT_EQ(lines.size(), 2U);
+  EXPECT_TRUE(lines[0].ends_with(
+      " tunnelRibNameIs const Tunnel::TunnelTable::TunnelRibId "
+      "Tunnel::TunnelTable::TunnelRibNameIdMap::tunnelRibNameIs(Zav::String) - tunnel-rib: a"))
+      << lines[0];
+  EXPECT_TRUE(
+      lines[1].ends_with(" getFreeId const Tunnel::TunnelTable::TunnelRibId "
+                         "Tunnel::TunnelTable::TunnelRibNameIdMap::getFreeId()"))
+      << lines[1];
 }
 
 TEST(TunnelRibId, IsANumberWhoseDefaultIsNone) {
