@@ -194,6 +194,13 @@ void membersIs(Owner& owner, Key const& key, Member const& member) {
   assignMember(owner, attributeNamed<Owner, name>(), key, member);
 }
 
+/// Inserts or replaces a member that holds its own key.
+template <Literal name, typename Owner, typename Member>
+void membersIs(Owner& owner, Member const& member) {
+  constexpr auto const& attribute = attributeNamed<Owner, name>();
+  assignMember(owner, attribute, std::invoke(attribute.keyOf, member), member);
+}
+
 /// Removes a member and answers it, or answers the default member and notifies nobody.
 template <Literal name, typename Owner, typename Key>
 auto membersDel(Owner& owner, Key const& key) {

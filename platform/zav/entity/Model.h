@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <string_view>
 #include <tuple>
 #include <type_traits>
@@ -53,14 +54,17 @@ constexpr auto counter(AttributeId id, char const* name, Member Owner::*member,
   return attribute;
 }
 
-/// An in-process collection of values, which its observers hear of key by key.
-template <typename Owner, typename Map, typename Handler>
+/// An in-process collection of values, which its observers hear of key by key. A collection whose
+/// members hold their own key names it (`keyAttrName`) and how to read it (`keyOf`).
+template <typename Owner, typename Map, typename Handler, typename KeyOf = std::nullptr_t>
 struct MembersAttribute : Attribute {
   static constexpr ItemKind kind = ItemKind::members;
   using Type = Map;
 
   Map Owner::*member;
   Handler handler;
+  KeyOf keyOf = nullptr;
+  char const* keyAttrName = nullptr;
 };
 
 template <typename Owner, typename Key, typename Member>
@@ -72,6 +76,22 @@ constexpr auto members(AttributeId id, char const* name, HashMap2018<Key, Member
   return MembersAttribute<Owner, HashMap2018<Key, Member>, decltype(handler)>{{id, name, flags},
                                                                               member,
                                                                               handler};
+}
+
+/// The same for members that hold their own key, which `keyOf` reads, as `keyAttrName`.
+template <typename Owner, typename Key, typename Member, typename KeyOf>
+constexpr auto keyedMembers(AttributeId id, char const* name, char const* keyAttrName,
+                            HashMap2018<Key, Member> Owner::*member,
+                            void (Owner::NotifieeConst::*handler)(Key const&), KeyOf keyOf,
+                            Streaming streaming = Streaming::streamed) {
+  AttrFlags const flags =
+      streaming == Streaming::streamed ? AttrFlags::streamedMembers : AttrFlags::scalar;
+  return MembersAttribute<Owner, HashMap2018<Key, Member>, decltype(handler), KeyOf>{
+      {id, name, flags},
+      member,
+      handler,
+      keyOf,
+      keyAttrName};
 }
 
 // ---- Finding an attribute by its name, at compile time

@@ -75,8 +75,8 @@ Ptr<GenericIf> operateOn(MembersAttribute<Owner, Map, Handler> const& attribute,
   }
 }
 
-template <typename Owner, typename Map, typename Handler>
-void* iteratorOn(MembersAttribute<Owner, Map, Handler> const& attribute,
+template <typename Owner, typename Map, typename Handler, typename KeyOf>
+void* iteratorOn(MembersAttribute<Owner, Map, Handler, KeyOf> const& attribute,
                  std::type_identity_t<Owner>& owner, void const* key,
                  IteratorVTable const** functions) {
   using Iterator = typename Map::IteratorConst;
