@@ -55,6 +55,7 @@ class TunnelRibNameIdMap : public Zav::Entity {
   static constexpr auto model() {
     using Self = TunnelRibNameIdMap;
     return Zav::extending<Zav::Entity>(
+        Zav::streamAdapter(),
         Zav::constant(258, "systemTunnelRibName", &systemTunnelRibName),
         Zav::members(259, "nameToId", &Self::nameToId_, &NotifieeConst::onNameToId),
         Zav::counter(260, "currentId", &Self::currentId_, &NotifieeConst::onCurrentId),

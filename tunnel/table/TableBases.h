@@ -28,6 +28,7 @@ class TunnelTableBase : public Zav::Entity {
   static constexpr auto model() {
     using Self = TunnelTableBase;
     return Zav::extending<Zav::Entity>(
+        Zav::streamAdapter(),
         Zav::scalar(258, "tableType", &Self::tableType_, &NotifieeConst::onTableType),
         Zav::scalar(259, "tunnelTableId", &Self::tunnelTableId_, &NotifieeConst::onTunnelTableId),
         Zav::function(260, "contributeToTunnelRib", &Self::contributeToTunnelRib));
@@ -43,6 +44,10 @@ class TunnelTableBase : public Zav::Entity {
   bool contributeToTunnelRib() const { return TunnelTable::contributeToTunnelRib(tableType()); }
 
  protected:
+  // A peer's announcement makes a bare base, as nothing else may.
+  template <typename T, typename... Arguments>
+  friend Zav::Ptr<T> Zav::allocate(Arguments&&... arguments);
+
   explicit TunnelTableBase(Zav::Name const& name) : Entity(name) {}
 
  private:
@@ -62,6 +67,7 @@ class L3IntfTunnelTableBase : public TunnelTableBase {
   static constexpr auto model() {
     using Self = L3IntfTunnelTableBase;
     return Zav::extending<TunnelTableBase>(
+        Zav::streamAdapter(),
         Zav::function(386, "newTunnelId", &Self::newTunnelId, "intfId"),
         Zav::function(387, "tunnelIntfId", &Self::tunnelIntfId, "tunnelId"));
   }

@@ -154,6 +154,10 @@ class HashMap2018 : public HashMap2018Generic {
   /// At `key`, or at the end when it is absent.
   IteratorConst iteratorConst(Key const& key) const { return {*this, find(key)}; }
 
+  /// At the first member after `key` in the map's order, whether `key` is a member or not; where
+  /// an interrupted walk goes on.
+  IteratorConst iteratorConstAfter(Key const& key) const { return {*this, after(key)}; }
+
  private:
   struct Node : Link {
     Key key;

@@ -28,11 +28,12 @@
 
 /// In the public part of an entity type that has a `model()`: its descriptor and its own account
 /// of allocations.
-#define ZAV_ENTITY(T)                                    \
-  static char const _zavName[];                          \
-  static Zav::ZavType const _zavType;                    \
-  static Zav::AllocTrackTypeInfo zavAllocTrackTypeInfo_; \
-  Zav::ZavType const* fwkType() const override { return &_zavType; }
+#define ZAV_ENTITY(T)                                                \
+  static char const _zavName[];                                      \
+  static Zav::ZavType const _zavType;                                \
+  static Zav::AllocTrackTypeInfo zavAllocTrackTypeInfo_;             \
+  Zav::ZavType const* fwkType() const override { return &_zavType; } \
+  Zav::StreamModel const* zavStreamModel() const override
 
 /// After an enumeration, in its namespace, with its enumerators in the order of their declaration.
 #define ZAV_ENUM(E, ...)                                                                        \
@@ -67,8 +68,9 @@
   constinit Zav::ZavType const T::_zavType = Zav::describe<T>()
 
 /// `ZAV_DEFINE` for an entity type.
-#define ZAV_DEFINE_ENTITY(T)                                   \
-  constinit Zav::AllocTrackTypeInfo T::zavAllocTrackTypeInfo_; \
+#define ZAV_DEFINE_ENTITY(T)                                                            \
+  Zav::StreamModel const* T::zavStreamModel() const { return Zav::streamModelOf<T>(); } \
+  constinit Zav::AllocTrackTypeInfo T::zavAllocTrackTypeInfo_;                          \
   ZAV_DEFINE(T)
 
 #define ZAV_DEFINE_ENUM(Namespace, E)                                         \

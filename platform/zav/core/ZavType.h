@@ -20,7 +20,15 @@ class Dir;
 class Entity;
 class GenericIf;
 class GenericIfNotifiee;
-class Zav_BitSet;
+/// The flags of a stream adapter.
+class Zav_BitSet {
+ public:
+  constexpr explicit Zav_BitSet(U32 bits = 0) : bits_(bits) {}
+  constexpr U32 bits() const { return bits_; }
+
+ private:
+  U32 bits_;
+};
 struct AttributeOp;
 struct IteratorVTable;
 

@@ -22,6 +22,7 @@
 namespace Zav {
 
 class Dir;
+struct StreamModel;
 
 /// The id of a notification that observers by id do not hear.
 inline constexpr AttributeId noAttribute = 0;
@@ -75,8 +76,11 @@ class Entity : public PtrInterface {
   /// Told when the entity has got a parent, or lost it.
   virtual void handleParent(Ptr<Entity> const& parent);
 
+  /// What the attribute log streams of the entity; null when peers cannot follow it.
+  virtual StreamModel const* zavStreamModel() const { return nullptr; }
+
   /// Whether peers can follow the entity through the attribute log.
-  virtual bool zavHasAttrLogInterface() const { return false; }
+  virtual bool zavHasAttrLogInterface() const { return zavStreamModel() != nullptr; }
 
   /// Calls `handler` with `keys` on every registered observer of the handler's level, after
   /// offering the attribute to observers that hear attributes by id.

@@ -9,6 +9,7 @@
 
 #include <zav/core/ZavType.h>
 #include <zav/entity/Entity.h>
+#include <zav/entity/StreamModel.h>
 #include <zav/reflection/EntityOperations.h>
 #include <zav/reflection/ValueHandle.h>
 #include <zav/reflection/ValueOperations.h>
@@ -151,6 +152,12 @@ Ptr<Entity> newEntityForDir(Name const& name, Dir*) {
   return allocate<T>(name);
 }
 
+/// A peer's announcement names the entity; nothing else of the record is read here.
+template <typename T>
+Ptr<Entity> newEntityForAttrLog(Ptr<NboAttrLog::In> const& in, Zav_BitSet, U32) {
+  return allocate<T>(Name(in->nextString()));
+}
+
 template <typename T>
 Ptr<GenericIf> entityFromCtorArgs(ZavType const*, GenericIf::Arguments const& arguments,
                                   bool isConst) {
@@ -182,6 +189,11 @@ constexpr ZavType describe() {
     type.genericIfFromCtorArgs = &entityFromCtorArgs<T>;
   }
   type.flags = TypeFlags::entity;
+  using AdapterLevel = typename decltype(StreamImpl::adapterLevel<T>())::type;
+  if constexpr (!std::is_void_v<AdapterLevel>) type.flags = TypeFlags::streamedEntity;
+  if constexpr (lists<T, ItemKind::streamAdapter>()) {
+    type.newEntityForAttrLog = &GenericIfImpl::newEntityForAttrLog<T>;
+  }
   return type;
 }
 

@@ -39,6 +39,7 @@ class Out : public PtrInterface {
 
   /// All that has been written; valid until the next write.
   std::span<U8 const> bytes() const { return bytes_; }
+  void clear() { bytes_.clear(); }
 
  private:
   void append(void const* data, std::size_t size);
@@ -73,6 +74,7 @@ class In : public PtrInterface {
   String nextString();
 
   std::size_t remaining() const { return rest_.size(); }
+  std::span<U8 const> rest() const { return rest_; }
 
  private:
   U8 const* take(std::size_t size);

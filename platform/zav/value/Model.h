@@ -37,6 +37,7 @@ enum class ItemKind {
   textForm,
   unstreamed,
   typeFlags,
+  streamAdapter,
 };
 
 // ---- The table
@@ -265,6 +266,10 @@ constexpr auto textForm() { return Departure<ItemKind::textForm>(); }
 
 /// The type has no attribute-log form.
 constexpr auto unstreamed() { return Departure<ItemKind::unstreamed>(); }
+
+/// An entity type whose peers follow it through the attribute log. Its derived types stream
+/// through its adapter unless they have one of their own.
+constexpr auto streamAdapter() { return Departure<ItemKind::streamAdapter>(); }
 
 /// The descriptor's flags, where they do not follow from the rest.
 constexpr auto typeFlags(TypeFlags flags) {

@@ -29,7 +29,7 @@ TEST(Descriptors, OfTheTablesEntries) {
   std::string const intf = "L3IntfTunnelTableEntry(tunnelId) 1ffff" + rest + " 130A:via" + key +
                            " 131h:hash 258s:tunnelInfo" + byteForm(259);
 
-  std::string const tableBase = "(name) 202ffff" + Testing::entityOutline +
+  std::string const tableBase = "(name) 282ffff" + Testing::entityOutline +
                                 " 258V:tableType 259V:tunnelTableId 260f:contributeToTunnelRib";
   std::string const table = "TunnelTableBase" + tableBase + " 386m:entry 387f:entryControl";
   std::string const intfBase = tableBase + " 386f:newTunnelId 387F:tunnelIntfId";

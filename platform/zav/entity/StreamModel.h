@@ -1,0 +1,232 @@
+#pragma once
+
+// What the attribute log needs of an entity type, derived from its model: its streamed attributes,
+// each with the operations that write and apply its records, and the names under which the entity
+// is announced. Keys travel, and are remembered by the stream, in their attribute-log form.
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <span>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <zav/entity/Entity.h>
+#include <zav/value/AttrLogForm.h>
+
+namespace Zav {
+
+/// Told the key of each member that a received record changes, before the change is made.
+class ApplyScope {
+ public:
+  virtual void keyIs(std::string const& key) = 0;
+
+ protected:
+  ~ApplyScope() = default;
+};
+
+/// One streamed attribute. A member is named by its key's bytes in the attribute log.
+struct StreamedAttribute {
+  AttributeId id = 0;
+  char const* name = nullptr;
+  bool isCollection = false;
+  /// The member's value alone goes in a record; the key is in it.
+  bool keyInMember = false;
+
+  // Scalars.
+  void (*writeValue)(Entity const& entity, NboAttrLog::Out& out) = nullptr;
+  void (*applyValue)(Entity& entity, NboAttrLog::In& in) = nullptr;
+
+  // Collections.
+  void (*encodeKey)(void const* key, std::string& bytes) = nullptr;
+  /// Writes the member's record, its key and value; false, with the key alone, when it is gone.
+  bool (*writeMember)(Entity const& entity, std::string const& key, NboAttrLog::Out& out) = nullptr;
+  void (*applyMember)(Entity& entity, NboAttrLog::In& in, bool removal,
+                      ApplyScope& scope) = nullptr;
+  void (*removeMember)(Entity& entity, std::string const& key) = nullptr;
+  /// The first member after `after` in the collection's order, or the first of all.
+  bool (*nextKey)(Entity const& entity, std::string const* after, std::string& key) = nullptr;
+};
+
+struct StreamModel {
+  std::span<StreamedAttribute const> attributes;  ///< in the order of their ids
+  std::span<char const* const> typeNames;         ///< the adapter's level, then its bases
+};
+
+namespace StreamImpl {
+
+template <typename Pointer>
+struct MemberOwner;
+
+template <typename Member, typename Owner>
+struct MemberOwner<Member Owner::*> {
+  using Type = Owner;
+};
+
+template <typename T>
+constexpr auto allAttributes() {
+  if constexpr (Extends<T>) {
+    return std::tuple_cat(allAttributes<BaseOf<T>>(), EntityImpl::ownAttributes<T>);
+  } else {
+    return EntityImpl::ownAttributes<T>;
+  }
+}
+
+template <typename T>
+inline constexpr auto attributesOf = allAttributes<T>();
+
+template <typename Item>
+constexpr bool isStreamed(Item const& item) {
+  if constexpr (OfKind<Item, ItemKind::scalar, ItemKind::members>) {
+    return item.flags == AttrFlags::streamedScalar || item.flags == AttrFlags::streamedCounter ||
+           item.flags == AttrFlags::streamedMembers;
+  } else {
+    return false;
+  }
+}
+
+template <typename Key>
+std::string encode(Key const& key) {
+  auto const out = allocate<NboAttrLog::Out>();
+  writeField(*out, key);
+  return {reinterpret_cast<char const*>(out->bytes().data()), out->bytes().size()};
+}
+
+template <typename Key>
+Key decode(std::string const& bytes) {
+  NboAttrLog::In in({reinterpret_cast<U8 const*>(bytes.data()), bytes.size()});
+  return readField<Key>(in);
+}
+
+template <typename T, std::size_t index>
+StreamedAttribute streamedAttribute() {
+  static constexpr auto const& item = std::get<index>(attributesOf<T>);
+  using Item = std::remove_cvref_t<decltype(item)>;
+  using Owner = typename MemberOwner<std::remove_cv_t<decltype(Item::member)>>::Type;
+  StreamedAttribute attribute;
+  attribute.id = item.id;
+  attribute.name = item.name;
+  if constexpr (OfKind<Item, ItemKind::scalar>) {
+    attribute.writeValue = [](Entity const& entity, NboAttrLog::Out& out) {
+      auto const& owner = static_cast<Owner const&>(entity);
+      writeField(out, owner.*item.member);
+    };
+    attribute.applyValue = [](Entity& entity, NboAttrLog::In& in) {
+      auto& owner = static_cast<Owner&>(entity);
+      assignScalar(owner, item, readField<typename Item::Type>(in));
+    };
+  } else {
+    using Map = typename Item::Type;
+    using Key = typename Map::Key;
+    using Member = typename Map::Member;
+    constexpr bool keyInMember = !std::is_null_pointer_v<decltype(item.keyOf)>;
+    attribute.isCollection = true;
+    attribute.keyInMember = keyInMember;
+    attribute.encodeKey = [](void const* key, std::string& bytes) {
+      bytes = encode(*static_cast<Key const*>(key));
+    };
+    attribute.writeMember = [](Entity const& entity, std::string const& key, NboAttrLog::Out& out) {
+      Map const& map = static_cast<Owner const&>(entity).*item.member;
+      Key const decoded = decode<Key>(key);
+      bool const present = map.isMemberOf(decoded);
+      if (!keyInMember || !present) writeField(out, decoded);
+      if (present) writeField(out, map.get(decoded));
+      return present;
+    };
+    attribute.applyMember =
+        [](Entity& entity, NboAttrLog::In& in, bool removal, ApplyScope& scope) {
+          auto& owner = static_cast<Owner&>(entity);
+          if (removal) {
+            Key const key = readField<Key>(in);
+            scope.keyIs(encode(key));
+            removeMember(owner, item, key);
+          } else if constexpr (keyInMember) {
+            Member const member = readField<Member>(in);
+            Key const key = std::invoke(item.keyOf, member);
+            scope.keyIs(encode(key));
+            assignMember(owner, item, key, member);
+          } else {
+            Key const key = readField<Key>(in);
+            Member const member = readField<Member>(in);
+            scope.keyIs(encode(key));
+            assignMember(owner, item, key, member);
+          }
+        };
+    attribute.removeMember = [](Entity& entity, std::string const& key) {
+      removeMember(static_cast<Owner&>(entity), item, decode<Key>(key));
+    };
+    attribute.nextKey = [](Entity const& entity, std::string const* after, std::string& key) {
+      Map const& map = static_cast<Owner const&>(entity).*item.member;
+      auto const position =
+          after ? map.iteratorConstAfter(decode<Key>(*after)) : map.iteratorConst();
+      if (!position) return false;
+      key = encode(position.key());
+      return true;
+    };
+  }
+  return attribute;
+}
+
+template <typename T, std::size_t index>
+void addIfStreamed(std::vector<StreamedAttribute>& list) {
+  constexpr auto const& item = std::get<index>(attributesOf<T>);
+  using Item = std::remove_cvref_t<decltype(item)>;
+  if constexpr (OfKind<Item, ItemKind::scalar, ItemKind::members>) {
+    if constexpr (isStreamed(item)) list.push_back(streamedAttribute<T, index>());
+  }
+}
+
+/// The deepest level of `T` that has an adapter of its own, or void.
+template <typename T>
+constexpr auto adapterLevel() {
+  if constexpr (lists<T, ItemKind::streamAdapter>()) {
+    return std::type_identity<T>();
+  } else if constexpr (Extends<T>) {
+    return adapterLevel<BaseOf<T>>();
+  } else {
+    return std::type_identity<void>();
+  }
+}
+
+template <typename T>
+void addNames(std::vector<char const*>& names) {
+  if constexpr (!std::same_as<T, Entity>) {
+    names.push_back(T::_zavType.name);
+    addNames<BaseOf<T>>(names);
+  }
+}
+
+template <typename T>
+StreamModel const* build() {
+  using Level = typename decltype(adapterLevel<T>())::type;
+  if constexpr (std::is_void_v<Level>) {
+    return nullptr;
+  } else {
+    static std::vector<StreamedAttribute> const attributes = [] {
+      std::vector<StreamedAttribute> list;
+      [&]<std::size_t... i>(std::index_sequence<i...>) { (addIfStreamed<T, i>(list), ...); }
+      (std::make_index_sequence<
+          std::tuple_size_v<std::remove_cvref_t<decltype(attributesOf<T>)>>>());
+      std::ranges::sort(list, {}, &StreamedAttribute::id);
+      return list;
+    }();
+    static std::vector<char const*> const names = [] {
+      std::vector<char const*> list;
+      addNames<Level>(list);
+      return list;
+    }();
+    static StreamModel const model{attributes, names};
+    return &model;
+  }
+}
+
+}  // namespace StreamImpl
+
+/// Null for a type that streams nothing.
+template <typename T>
+StreamModel const* streamModelOf() {
+  return StreamImpl::build<T>();
+}
+
+}  // namespace Zav

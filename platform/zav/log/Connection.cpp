@@ -1,0 +1,494 @@
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <set>
+#include <string>
+
+#include <boost/endian/conversion.hpp>
+
+#include <zav/entity/StreamModel.h>
+#include <zav/log/Connection.h>
+
+// The wire, in network byte order: each record is a 32-bit length and then that many bytes,
+//   kind (8 bits) | whose (8 bits) | entity number (32) | attribute id (signed 32) | payload
+// `whose` says which end gave the number: 1 the sender of the record, 2 its receiver. A record's
+// payload is the attribute-log form of the key and the value (a removal has the negated id and
+// the key alone; a member that holds its key has the value alone). An announcement's payload is a
+// count, the type names from the adapter's level up, and the entity's name.
+
+namespace Zav {
+namespace {
+
+enum Kind : U8 { memberOrValue = 1, sweepBegins = 2, sweepEnds = 3, announcement = 4 };
+enum Whose : U8 { sendersNumber = 1, receiversNumber = 2 };
+
+constexpr std::size_t headerBytes = 1 + 1 + 4 + 4;
+constexpr std::size_t lengthBytes = 4;
+constexpr U32 maxTypeNames = 16;
+
+U32 loadU32(U8 const* at) { return boost::endian::load_big_u32(at); }
+
+}  // namespace
+
+constinit AllocTrackTypeInfo Connection::zavAllocTrackTypeInfo_;
+
+/// Hears every change of its entity and hands the streamed ones to the adapter.
+class Connection::Forwarder final : public Entity::NotifieeConst {
+ public:
+  explicit Forwarder(Adapter& adapter) : adapter_(adapter) {}
+  bool onAttribute(AttributeId id, void const* key, ZavType const*) override;
+
+ private:
+  Adapter& adapter_;
+};
+
+/// One entity on one connection: what waits to be sent, and what is being received.
+class Connection::Adapter final : private ApplyScope {
+ public:
+  Adapter(Connection& link, Ptr<Entity> entity, StreamFlags flags, bool publishes, U32 number)
+      : link_(link),
+        entity_(std::move(entity)),
+        model_(*entity_->zavStreamModel()),
+        flags_(flags),
+        publishes_(publishes),
+        announced_(!publishes),
+        number_(number),
+        forwarder_(*this) {
+    for (StreamedAttribute const& attribute : model_.attributes) {
+      if (attribute.isCollection) {
+        collections_[attribute.id].synced = !publishes;  // a publisher sends every one whole
+      } else if (publishes) {
+        dirtyScalars_.insert(attribute.id);
+      }
+    }
+    forwarder_.isWeakReferenceIs(true);
+    forwarder_.notifierIs(entity_);
+    forwarder_.isRegisteredNotifieeIs(true);
+  }
+
+  Ptr<Entity> const& entity() const { return entity_; }
+
+  bool pending() const {
+    if (!announced_ || !dirtyScalars_.empty()) return true;
+    return std::ranges::any_of(collections_, [](auto const& each) {
+      return !each.second.synced || !each.second.dirtyKeys.empty();
+    });
+  }
+
+  /// Writes what waits, while the output has room. True when nothing is left.
+  bool pass();
+
+  void onChange(AttributeId id, void const* key);
+  void receive(AttributeId id, NboAttrLog::In& in);
+  void receiveMarker(Kind kind, AttributeId id);
+
+ private:
+  struct Collection {
+    bool synced = true;
+    bool begun = false;
+    std::optional<std::string> bookmark;  // the last member that the sweep wrote
+    std::set<std::string> dirtyKeys;
+    std::set<std::string> stale;  // of a sweep being received
+  };
+
+  StreamedAttribute const* attribute(AttributeId id) const {
+    for (StreamedAttribute const& each : model_.attributes) {
+      if (each.id == id) return &each;
+    }
+    return nullptr;
+  }
+
+  Whose whose() const { return publishes_ ? sendersNumber : receiversNumber; }
+
+  bool writeScalar(StreamedAttribute const& attribute);
+  bool writeMember(StreamedAttribute const& attribute, std::string const& key);
+  bool writeMarker(Kind kind, AttributeId id) {
+    return link_.write(kind, whose(), number_, id, {});
+  }
+  bool writeAnnouncement();
+
+  void keyIs(std::string const& key) override {
+    applying_ = {applyingId_, key};
+    if (auto const found = collections_.find(applyingId_); found != collections_.end()) {
+      found->second.stale.erase(key);
+    }
+  }
+
+  Connection& link_;
+  Ptr<Entity> entity_;
+  StreamModel const& model_;
+  StreamFlags flags_;
+  bool publishes_;
+  bool announced_;
+  U32 number_;
+  Forwarder forwarder_;
+  std::set<AttributeId> dirtyScalars_;
+  std::map<AttributeId, Collection> collections_;
+  AttributeId applyingId_ = 0;
+  // The change that a received record makes: the one notification that is not sent back.
+  std::optional<std::pair<AttributeId, std::string>> applying_;
+};
+
+bool Connection::Forwarder::onAttribute(AttributeId id, void const* key, ZavType const*) {
+  adapter_.onChange(id, key);
+  return true;
+}
+
+void Connection::Adapter::onChange(AttributeId id, void const* key) {
+  StreamedAttribute const* const streamed = attribute(id);
+  if (streamed == nullptr) return;
+  std::string bytes;
+  if (streamed->isCollection && key != nullptr) streamed->encodeKey(key, bytes);
+  if (applying_ && applying_->first == id && applying_->second == bytes) {
+    applying_.reset();
+    return;
+  }
+  if (flags_.readOnly) throw ReadOnlyException(std::string(streamed->name) + " is read-only");
+  if (!link_.open_) return;
+  bool const written = announced_ && (streamed->isCollection ? writeMember(*streamed, bytes)
+                                                             : writeScalar(*streamed));
+  if (streamed->isCollection) {
+    Collection& collection = collections_[id];
+    if (written) {
+      collection.dirtyKeys.erase(bytes);
+    } else {
+      collection.dirtyKeys.insert(bytes);
+    }
+  } else if (written) {
+    dirtyScalars_.erase(id);
+  } else {
+    dirtyScalars_.insert(id);
+  }
+}
+
+bool Connection::Adapter::pass() {
+  if (!announced_) {
+    if (!writeAnnouncement()) return false;
+    announced_ = true;
+  }
+  for (StreamedAttribute const& streamed : model_.attributes) {
+    if (!streamed.isCollection) {
+      if (dirtyScalars_.contains(streamed.id)) {
+        if (!writeScalar(streamed)) return false;
+        dirtyScalars_.erase(streamed.id);
+      }
+      continue;
+    }
+    Collection& collection = collections_[streamed.id];
+    if (!collection.synced) {
+      if (!collection.begun) {
+        if (!writeMarker(sweepBegins, streamed.id)) return false;
+        collection.begun = true;
+      }
+      // Members lie in the order of their keys' hashes, so the walk goes on after the last
+      // member that it wrote, whatever was removed or added meanwhile.
+      std::string key;
+      std::string const* after = collection.bookmark ? &*collection.bookmark : nullptr;
+      while (streamed.nextKey(*entity_, after, key)) {
+        if (!writeMember(streamed, key)) return false;
+        collection.dirtyKeys.erase(key);
+        collection.bookmark = key;
+        after = &*collection.bookmark;
+      }
+      if (!writeMarker(sweepEnds, streamed.id)) return false;
+      collection.synced = true;
+      collection.bookmark.reset();
+    }
+    // A key leaves the set only once its record is out.
+    while (!collection.dirtyKeys.empty()) {
+      std::string const key = *collection.dirtyKeys.begin();
+      if (!writeMember(streamed, key)) return false;
+      collection.dirtyKeys.erase(key);
+    }
+  }
+  return true;
+}
+
+bool Connection::Adapter::writeScalar(StreamedAttribute const& attribute) {
+  NboAttrLog::Out& out = link_.payload();
+  attribute.writeValue(*entity_, out);
+  return link_.write(memberOrValue, whose(), number_, attribute.id, out.bytes());
+}
+
+bool Connection::Adapter::writeMember(StreamedAttribute const& attribute, std::string const& key) {
+  NboAttrLog::Out& out = link_.payload();
+  bool const present = attribute.writeMember(*entity_, key, out);
+  return link_.write(memberOrValue,
+                     whose(),
+                     number_,
+                     present ? attribute.id : -attribute.id,
+                     out.bytes());
+}
+
+bool Connection::Adapter::writeAnnouncement() {
+  NboAttrLog::Out& out = link_.payload();
+  out.put(static_cast<U32>(model_.typeNames.size()));
+  for (char const* name : model_.typeNames) out.put(String(name));
+  out.put(String(entity_->name()));
+  return link_.write(announcement, whose(), number_, 0, out.bytes());
+}
+
+void Connection::Adapter::receive(AttributeId id, NboAttrLog::In& in) {
+  AttributeId const plain = id < 0 ? -id : id;
+  StreamedAttribute const* const streamed = attribute(plain);
+  if (streamed == nullptr)
+    link_.fail("A record of attribute " + std::to_string(id) + " is not streamed");
+  applyingId_ = plain;
+  try {
+    if (streamed->isCollection) {
+      streamed->applyMember(*entity_, in, id < 0, *this);
+    } else {
+      applying_ = {plain, {}};
+      streamed->applyValue(*entity_, in);
+    }
+  } catch (ReadOnlyException const&) {
+    throw;
+  } catch (std::exception const& error) {
+    applying_.reset();
+    link_.fail(std::string("A record of ") + streamed->name + " was refused: " + error.what());
+  }
+  applying_.reset();
+  if (in.remaining() != 0)
+    link_.fail(std::string("A record of ") + streamed->name + " is too long");
+}
+
+void Connection::Adapter::receiveMarker(Kind kind, AttributeId id) {
+  StreamedAttribute const* const streamed = attribute(id);
+  if (streamed == nullptr || !streamed->isCollection) {
+    link_.fail("A sweep of attribute " + std::to_string(id) + ", which is no collection");
+  }
+  Collection& collection = collections_[id];
+  if (kind == sweepBegins) {
+    collection.stale.clear();
+    std::string key;
+    for (std::string const* after = nullptr; streamed->nextKey(*entity_, after, key);) {
+      after = &*collection.stale.insert(key).first;
+    }
+    return;
+  }
+  // What the peer did not send since the sweep began, it no longer has.
+  std::set<std::string> const stale = std::exchange(collection.stale, {});
+  for (std::string const& key : stale) {
+    applyingId_ = id;
+    applying_ = {id, key};
+    streamed->removeMember(*entity_, key);
+    applying_.reset();
+  }
+}
+
+// ---- The connection
+
+Connection::Connection(int socket, std::size_t outputLimit)
+    : socket_(socket), outputLimit_(outputLimit), payload_(allocate<NboAttrLog::Out>()) {}
+
+Connection::~Connection() {
+  adapters_.clear();
+  if (socket_ >= 0) ::close(socket_);
+}
+
+NboAttrLog::Out& Connection::payload() {
+  payload_->clear();
+  return *payload_;
+}
+
+bool Connection::write(U8 kind, U8 whose, U32 number, AttributeId id, std::span<U8 const> payload) {
+  std::size_t const frame = lengthBytes + headerBytes + payload.size();
+  if (frame > maxRecordBytes) throw StreamException("A record is too long to be sent");
+  // An empty output takes any record, so that a record larger than the limit still goes.
+  if (output_.size() - written_ + frame > outputLimit_ && output_.size() > written_) return false;
+  if (written_ == output_.size()) {
+    output_.clear();
+    written_ = 0;
+  }
+  std::size_t const at = output_.size();
+  output_.resize(at + frame);
+  U8* const bytes = output_.data() + at;
+  boost::endian::store_big_u32(bytes, static_cast<U32>(frame - lengthBytes));
+  bytes[4] = kind;
+  bytes[5] = whose;
+  boost::endian::store_big_u32(bytes + 6, number);
+  boost::endian::store_big_s32(bytes + 10, id);
+  if (!payload.empty())
+    std::memcpy(bytes + lengthBytes + headerBytes, payload.data(), payload.size());
+  return true;
+}
+
+bool Connection::wantsWrite() const {
+  if (!open_) return false;
+  if (written_ < output_.size()) return true;
+  return std::ranges::any_of(adapters_, [](auto const& adapter) { return adapter->pending(); });
+}
+
+Connection::Adapter& Connection::adapterFor(Ptr<Entity> const& entity, StreamFlags flags,
+                                            bool publishes, U32 number) {
+  if (!entity || entity->zavStreamModel() == nullptr) {
+    throw StreamException(std::string(entity ? entity->fwkType()->name : "Nothing") +
+                          " cannot be streamed");
+  }
+  return *adapters_.emplace_back(
+      std::make_unique<Adapter>(*this, entity, flags, publishes, number));
+}
+
+void Connection::publish(Ptr<Entity> const& entity, StreamFlags flags) {
+  U32 const number = nextNumber_++;
+  published_[number] = &adapterFor(entity, flags, true, number);
+}
+
+void Connection::subscribe(Ptr<Entity> const& copy, StreamFlags flags) {
+  if (!copy || copy->zavStreamModel() == nullptr) {
+    throw StreamException(std::string(copy ? copy->fwkType()->name : "Nothing") +
+                          " cannot be streamed");
+  }
+  waiting_.emplace_back(copy, flags);
+}
+
+Ptr<Entity> Connection::entity(Name const& name) const {
+  auto const found = made_.find(name);
+  return found == made_.end() ? nullptr : found->second;
+}
+
+bool Connection::dispatch() {
+  if (!open_) return false;
+  try {
+    receive();
+    do {
+      runPasses();
+    } while (flush() && wantsWrite() && written_ == output_.size());
+  } catch (StreamException const&) {
+    open_ = false;
+    throw;
+  }
+  return open_;
+}
+
+void Connection::fail(std::string const& why) {
+  open_ = false;
+  throw StreamException(why);
+}
+
+void Connection::runPasses() {
+  for (auto const& adapter : adapters_) {
+    if (!adapter->pass()) return;
+  }
+}
+
+bool Connection::flush() {
+  bool sent = false;
+  while (written_ < output_.size()) {
+    ssize_t const count = ::send(socket_,
+                                 output_.data() + written_,
+                                 output_.size() - written_,
+                                 MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN && errno != EWOULDBLOCK) open_ = false;
+      break;
+    }
+    written_ += static_cast<std::size_t>(count);
+    sent = true;
+  }
+  return sent;
+}
+
+void Connection::receive() {
+  std::array<U8, 1 << 16> chunk;
+  for (;;) {
+    ssize_t const count = ::recv(socket_, chunk.data(), chunk.size(), MSG_DONTWAIT);
+    if (count == 0) {
+      open_ = false;
+      break;
+    }
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN && errno != EWOULDBLOCK) open_ = false;
+      break;
+    }
+    input_.insert(input_.end(), chunk.begin(), chunk.begin() + count);
+    // Each whole record is applied as it is found; a record still arriving waits.
+    std::size_t at = 0;
+    while (input_.size() - at >= lengthBytes) {
+      U32 const length = loadU32(input_.data() + at);
+      if (length < headerBytes || length > maxRecordBytes - lengthBytes) {
+        fail("A record of " + std::to_string(length) + " bytes");
+      }
+      if (input_.size() - at - lengthBytes < length) break;
+      apply({input_.data() + at + lengthBytes, length});
+      at += lengthBytes + length;
+    }
+    input_.erase(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(at));
+  }
+}
+
+void Connection::apply(std::span<U8 const> frame) {
+  auto const kind = static_cast<Kind>(frame[0]);
+  auto const whose = static_cast<Whose>(frame[1]);
+  U32 const number = loadU32(&frame[2]);
+  auto const id = static_cast<AttributeId>(loadU32(&frame[6]));
+  NboAttrLog::In in(frame.subspan(headerBytes));
+  if (kind == announcement) {
+    if (whose != sendersNumber) fail("An announcement of an entity that this end numbered");
+    applyCreation(number, in);
+    return;
+  }
+  auto& byNumber = whose == sendersNumber ? subscribed_ : published_;
+  auto const found = byNumber.find(number);
+  if (found == byNumber.end() || (whose != sendersNumber && whose != receiversNumber)) {
+    fail("A record of an entity that was not announced");
+  }
+  switch (kind) {
+    case memberOrValue:
+      found->second->receive(id, in);
+      break;
+    case sweepBegins:
+    case sweepEnds:
+      found->second->receiveMarker(kind, id);
+      break;
+    default:
+      fail("A record of kind " + std::to_string(kind));
+  }
+}
+
+void Connection::applyCreation(U32 number, NboAttrLog::In& in) {
+  if (subscribed_.contains(number)) fail("An entity announced twice");
+  std::vector<std::string> types;
+  String name;
+  try {
+    U32 const count = in.nextU32();
+    if (count == 0 || count > maxTypeNames)
+      fail("An announcement of " + std::to_string(count) + " types");
+    for (U32 each = 0; each != count; ++each) types.emplace_back(in.nextString());
+    name = NboAttrLog::In(in.rest()).nextString();
+  } catch (RangeException const& error) {
+    fail(std::string("A malformed announcement: ") + error.what());
+  }
+
+  Ptr<Entity> entity;
+  StreamFlags flags;
+  auto const waiting = std::ranges::find_if(waiting_, [&](auto const& each) {
+    return each.first->zavStreamModel()->typeNames.front() == types.front() &&
+           each.first->name() == name;
+  });
+  if (waiting != waiting_.end()) {
+    entity = waiting->first;
+    flags = waiting->second;
+    waiting_.erase(waiting);
+  } else {
+    ZavType const* const type = typeNode(types.front());
+    if (type == nullptr || type->newEntityForAttrLog == nullptr) {
+      fail("A peer cannot create a " + types.front());
+    }
+    entity = type->newEntityForAttrLog(allocate<NboAttrLog::In>(in.rest()), Zav_BitSet(), 1);
+    made_[name] = entity;
+  }
+  subscribed_[number] = &adapterFor(entity, flags, false, number);
+}
+
+Ptr<Connection> connectionFactory(int socket, std::size_t outputLimit) {
+  return allocate<Connection>(socket, outputLimit);
+}
+
+}  // namespace Zav

@@ -1,0 +1,226 @@
+// Entities that follow each other over a connection, on a socket pair within the test.
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <random>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <zav/log/Connection.h>
+#include <zav/reflection/Describe.h>
+
+namespace Testing {
+
+/// A small configuration: a level, and weights by name.
+class Settings : public Zav::Entity {
+ public:
+  ZAV_ENTITY(Settings);
+
+  class NotifieeConst : public Zav::NotifieeOf<Settings, Zav::Entity::NotifieeConst> {
+   public:
+    virtual void onWeight(Zav::String const&) {}
+    virtual void onLevel() {}
+  };
+
+  static constexpr auto model() {
+    return Zav::extending<Zav::Entity>(
+        Zav::streamAdapter(),
+        Zav::members(258, "weight", &Settings::weight_, &NotifieeConst::onWeight),
+        Zav::scalar(259, "level", &Settings::level_, &NotifieeConst::onLevel),
+        Zav::scalar(260, "note", &Settings::note_, &NotifieeConst::onLevel, Zav::Streaming::local));
+  }
+
+  explicit Settings(Zav::Name const& name) : Entity(name) {}
+
+  U32 weight(Zav::String const& key) const { return weight_.get(key); }
+  void weightIs(Zav::String const& key, U32 value) { Zav::membersIs<"weight">(*this, key, value); }
+  U32 weightDel(Zav::String const& key) { return Zav::membersDel<"weight">(*this, key); }
+  U32 level() const { return level_; }
+  void levelIs(U32 level) { Zav::scalarIs<"level">(*this, level); }
+  void noteIs(U32 note) { Zav::scalarIs<"note">(*this, note); }
+  U32 note() const { return note_; }
+
+  bool operator==(Settings const& other) const {
+    if (level_ != other.level_ || weight_.count() != other.weight_.count()) return false;
+    for (auto const& [key, value] : weight_.iteratorConst()) {
+      if (!other.weight_.isMemberOf(key) || other.weight_.get(key) != value) return false;
+    }
+    return true;
+  }
+
+ private:
+  Zav::HashMap2018<Zav::String, U32> weight_;
+  U32 level_ = 0;
+  U32 note_ = 0;
+};
+
+}  // namespace Testing
+
+ZAV_DEFINE_ENTITY(Testing::Settings);
+
+[[gnu::constructor]] static void registerSettings() { Zav::registerTypes<Testing::Settings>(); }
+
+namespace {
+
+using Testing::Settings;
+
+/// Two ends of a socket pair.
+struct Link {
+  explicit Link(std::size_t outputLimit = Zav::Connection::defaultOutputLimit) {
+    int sockets[2];
+    EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
+    here = Zav::connectionFactory(sockets[0], outputLimit);
+    there = Zav::connectionFactory(sockets[1], outputLimit);
+  }
+
+  /// Dispatches both ends until neither has anything left to send or read.
+  void drain() {
+    for (int round = 0; round != 10000; ++round) {
+      here->dispatch();
+      there->dispatch();
+      pollfd ends[2] = {{here->fileDescriptor(), POLLIN, 0}, {there->fileDescriptor(), POLLIN, 0}};
+      if (!here->wantsWrite() && !there->wantsWrite() && ::poll(ends, 2, 0) == 0) return;
+    }
+    ADD_FAILURE() << "the connection did not drain";
+  }
+
+  Zav::Ptr<Zav::Connection> here;
+  Zav::Ptr<Zav::Connection> there;
+};
+
+Zav::Ptr<Settings> settings(char const* name) { return Zav::allocate<Settings>(name); }
+
+TEST(Connection, APeerGetsTheWholeStateThenEachChangeAndItsOwnChangesFlowBack) {
+  auto const original = settings("a");
+  original->weightIs("x", 1);
+  original->weightIs("y", 2);
+  original->levelIs(7);
+  original->noteIs(3);
+  auto const copy = settings("a");
+  copy->weightIs("stale", 9);
+
+  Link link;
+  link.here->publish(original);
+  link.there->subscribe(copy);
+  link.drain();
+  EXPECT_EQ(*copy, *original);
+  EXPECT_EQ(copy->note(), 0U);  // not streamed
+
+  original->weightDel("x");
+  original->levelIs(8);
+  copy->weightIs("z", 5);
+  link.drain();
+  EXPECT_EQ(*copy, *original);
+  EXPECT_EQ(original->weight("z"), 5U);
+}
+
+TEST(Connection, ACopyThatOutlivesItsConnectionIsBroughtUpToDateByTheNext) {
+  auto const original = settings("a");
+  auto const copy = settings("a");
+  {
+    Link first;
+    original->weightIs("kept", 1);
+    original->weightIs("gone", 2);
+    first.here->publish(original);
+    first.there->subscribe(copy);
+    first.drain();
+  }
+  original->weightDel("gone");
+  original->weightIs("new", 3);
+  Link second;
+  second.here->publish(original);
+  second.there->subscribe(copy);
+  second.drain();
+  EXPECT_EQ(*copy, *original);
+}
+
+TEST(Connection, ConvergesWhereverFlowControlInterrupts) {
+  std::mt19937 random(7);
+  for (int round = 0; round != 20; ++round) {
+    SCOPED_TRACE(round);
+    auto const original = settings("a");
+    auto const copy = settings("a");
+    Link link(64 + 64 * (round % 4));
+    int const small = 2048;
+    ::setsockopt(link.here->fileDescriptor(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    link.here->publish(original, {.flowOnDemand = round % 2 == 0});
+    link.there->subscribe(copy);
+    for (int change = 0; change != 3000; ++change) {
+      std::string const key = "k" + std::to_string(random() % 400);
+      switch (random() % 4) {
+        case 0:
+          original->weightDel(key);
+          break;
+        case 1:
+          original->levelIs(static_cast<U32>(random()));
+          break;
+        default:
+          original->weightIs(key, static_cast<U32>(random()));
+      }
+      if (random() % 50 == 0) link.here->dispatch();
+      if (random() % 70 == 0) link.there->dispatch();
+    }
+    link.drain();
+    EXPECT_EQ(*copy, *original);
+  }
+}
+
+TEST(Connection, MakesAnEntityThatNobodySubscribedTo) {
+  auto const original = settings("made");
+  original->levelIs(4);
+  Link link;
+  link.here->publish(original);
+  link.drain();
+  auto const made = boost::dynamic_pointer_cast<Settings>(link.there->entity("made"));
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->level(), 4U);
+}
+
+TEST(Connection, ACopyThatIsReadOnlyKeepsItsChangesAndSaysSo) {
+  auto const original = settings("a");
+  auto const copy = settings("a");
+  Link link;
+  link.here->publish(original);
+  link.there->subscribe(copy, {.readOnly = true});
+  link.drain();
+  EXPECT_THROW(copy->levelIs(5), Zav::ReadOnlyException);
+  link.drain();
+  EXPECT_EQ(copy->level(), 5U);
+  EXPECT_EQ(original->level(), 0U);
+}
+
+TEST(Connection, RefusesBadBytesWithAClearErrorAndCloses) {
+  struct Case {
+    char const* name;
+    std::vector<U8> bytes;
+  };
+  std::vector<Case> const cases{
+      {"too long", {0x7F, 0xFF, 0xFF, 0xFF}},
+      {"too short", {0, 0, 0, 2, 1, 1}},
+      {"unannounced", {0, 0, 0, 10, 1, 1, 0, 0, 0, 9, 0, 0, 1, 2}},
+      {"an unknown type",
+       {0, 0, 0, 24, 4, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 2, 'n', 'o', 0, 0, 0, 0}},
+  };
+  for (Case const& each : cases) {
+    SCOPED_TRACE(each.name);
+    int sockets[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
+    auto const link = Zav::connectionFactory(sockets[0]);
+    ASSERT_EQ(::write(sockets[1], each.bytes.data(), each.bytes.size()),
+              static_cast<ssize_t>(each.bytes.size()));
+    EXPECT_THROW(link->dispatch(), Zav::StreamException);
+    EXPECT_FALSE(link->dispatch());
+    ::close(sockets[1]);
+  }
+}
+
+TEST(Connection, SaysWhenThePeerHasGone) {
+  Link link;
+  link.there = nullptr;
+  EXPECT_FALSE(link.here->dispatch());
+}
+
+}  // namespace
