@@ -117,6 +117,33 @@ TEST(Connection, APeerGetsTheWholeStateThenEachChangeAndItsOwnChangesFlowBack) {
   EXPECT_EQ(original->weight("z"), 5U);
 }
 
+TEST(Connection, AChangeThatAnObserverMakesWhileARecordIsAppliedIsSent) {
+  auto const original = settings("a");
+  auto const copy = settings("a");
+  struct Answer : Settings::NotifieeConst {
+    void onWeight(Zav::String const& key) override {
+      if (key == "ask") settings()->weightIs("answer", 42);
+    }
+    void onLevel() override {
+      if (settings()->level() == 5) settings()->levelIs(6);
+    }
+    Zav::Ptr<Settings> settings() const { return boost::const_pointer_cast<Settings>(notifier()); }
+  } answer;
+  answer.notifierIs(copy);
+  answer.isRegisteredNotifieeIs(true);
+
+  Link link;
+  link.here->publish(original);
+  link.there->subscribe(copy);
+  link.drain();
+  original->weightIs("ask", 1);
+  original->levelIs(5);
+  link.drain();
+  EXPECT_EQ(original->weight("answer"), 42U);
+  EXPECT_EQ(original->level(), 6U);
+  EXPECT_EQ(*copy, *original);
+}
+
 TEST(Connection, ACopyThatOutlivesItsConnectionIsBroughtUpToDateByTheNext) {
   auto const original = settings("a");
   auto const copy = settings("a");
