@@ -13,8 +13,11 @@ TEST(LoadOrder, TheModelsFilesRegisterInTheirFixedOrder) {
       "Tunnel::TunnelTable::TunnelRibNameIdMap",
       "Tunnel::IpsecVtiTunnelInfo",
       "Tunnel::TunnelTable::ViaIndex",
+      "Tunnel::TunnelTable::TunnelTableMountInfo",
       "Tivor::DynamicTunnelIntfId",
+      "Tunnel::Static::StaticTunnelConfigEntry",
       "Tunnel::TunnelFib::GreEncap",
+      "Tunnel::NexthopGroup::ConfigInput",
   };
   std::vector<std::string> registered;
   for (Zav::ZavType const* const type : Zav::typeNodes()) {

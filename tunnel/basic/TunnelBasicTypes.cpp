@@ -5,9 +5,13 @@ namespace Tunnel::TunnelTable {
 
 [[gnu::constructor(LoadOrder::tunnelBasicTypes)]] static void registerTunnelBasicTypes() {
   Zav::registerTypes<IpsecVtiTunnelInfo,
+                     GreTunnelInfoTable,
                      L3TunnelInfo,
                      GreHdrFlagsType,
                      GreTunnelInfo,
+                     L3TunnelInfoTable,
+                     IpsecVtiTunnelInfoTable,
+                     IpsecGreTunnelInfoTable,
                      IpsecGreTunnelInfo,
                      TunnelType,
                      TunnelVia,

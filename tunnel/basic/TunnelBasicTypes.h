@@ -6,5 +6,6 @@
 #include <tunnel/basic/HwTunnelKey.h>
 #include <tunnel/basic/TunnelId.h>
 #include <tunnel/basic/TunnelInfo.h>
+#include <tunnel/basic/TunnelInfoTables.h>
 #include <tunnel/basic/TunnelKinds.h>
 #include <tunnel/basic/Via.h>

@@ -79,11 +79,13 @@ void TunnelTableMounter::cleanup(TunnelTableIdentifier tableId) const {
 
 }  // namespace Tunnel::TunnelTable
 
-ZAV_DEFINE(Tunnel::TunnelTable::TunnelTableInfo);
 ZAV_DEFINE(Tunnel::TunnelTable::TunnelTableMountInfo);
 ZAV_DEFINE(Tunnel::TunnelTable::TunnelTableMounter);
 
 [[gnu::constructor(Tunnel::LoadOrder::tunnelMount)]] static void registerTunnelMount() {
   using namespace Tunnel::TunnelTable;
-  Zav::registerTypes<TunnelTableMountInfo, TunnelTableMounter, TunnelTableInfo>();
+  Zav::registerTypes<TunnelTableMountInfo,
+                     TunnelTableInfoCollection,
+                     TunnelTableMounter,
+                     TunnelTableInfo>();
 }

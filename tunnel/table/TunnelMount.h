@@ -5,42 +5,11 @@
 
 #include <tunnel/basic/TunnelKinds.h>
 #include <tunnel/table/TableBases.h>
+#include <tunnel/table/TunnelTableInfo.h>
 #include <zav/value/Value.h>
 #include <zavpondo/Mount.h>
 
 namespace Tunnel::TunnelTable {
-
-/// One table of the catalogue: its name, the full name of its type, and where it is mounted.
-class TunnelTableInfo {
- public:
-  ZAV_VALUE(TunnelTableInfo);
-
-  static constexpr char const* mountPathPrefix() { return "tunnel/table/"; }
-
-  TunnelTableInfo() : TunnelTableInfo({}, {}) {}
-
-  /// Mounted at the prefix and the table's name.
-  TunnelTableInfo(Zav::String tableName, Zav::String tableType)
-      : tableName_(std::move(tableName)),
-        tableType_(std::move(tableType)),
-        mountPath_(mountPathPrefix() + tableName_) {}
-
-  Zav::String tableName() const { return tableName_; }
-  Zav::String tableType() const { return tableType_; }
-  Zav::String mountPath() const { return mountPath_; }
-  void mountPathIs(Zav::String mountPath) { mountPath_ = std::move(mountPath); }
-
-  static constexpr auto model() {
-    return Zav::attributes(Zav::argument(2, "tableName", &TunnelTableInfo::tableName_),
-                           Zav::argument(3, "tableType", &TunnelTableInfo::tableType_),
-                           Zav::settable(4, "mountPath", &TunnelTableInfo::mountPath_));
-  }
-
- private:
-  Zav::String tableName_;
-  Zav::String tableType_;
-  Zav::String mountPath_;
-};
 
 /// A table of the catalogue, with what its writer asks of the mount service.
 class TunnelTableMountInfo {

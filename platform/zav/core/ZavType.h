@@ -59,6 +59,7 @@ enum class AttrFlags : U32 {
   streamedCounter = 0xb00003ff,
   scalar = 0xb80002ff,
   streamedMembers = 0xb80103ff,
+  members = 0xb80102ff,
   sharedMembers = 0xb80102ff,
   entityFunction = 0x103000ff,
   entityName = 0x180002ff,

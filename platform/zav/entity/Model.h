@@ -72,7 +72,7 @@ constexpr auto members(AttributeId id, char const* name, HashMap2018<Key, Member
                        void (Owner::NotifieeConst::*handler)(Key const&),
                        Streaming streaming = Streaming::streamed) {
   AttrFlags const flags =
-      streaming == Streaming::streamed ? AttrFlags::streamedMembers : AttrFlags::scalar;
+      streaming == Streaming::streamed ? AttrFlags::streamedMembers : AttrFlags::members;
   return MembersAttribute<Owner, HashMap2018<Key, Member>, decltype(handler)>{{id, name, flags},
                                                                               member,
                                                                               handler};
@@ -85,7 +85,7 @@ constexpr auto keyedMembers(AttributeId id, char const* name, char const* keyAtt
                             void (Owner::NotifieeConst::*handler)(Key const&), KeyOf keyOf,
                             Streaming streaming = Streaming::streamed) {
   AttrFlags const flags =
-      streaming == Streaming::streamed ? AttrFlags::streamedMembers : AttrFlags::scalar;
+      streaming == Streaming::streamed ? AttrFlags::streamedMembers : AttrFlags::members;
   return MembersAttribute<Owner, HashMap2018<Key, Member>, decltype(handler), KeyOf>{
       {id, name, flags},
       member,

@@ -159,6 +159,13 @@ Ptr<Entity> newEntityForAttrLog(Ptr<NboAttrLog::In> const& in, Zav_BitSet, U32) 
 }
 
 template <typename T>
+Ptr<GenericIf> namelessEntityFromCtorArgs(ZavType const*, GenericIf::Arguments const& arguments,
+                                          bool isConst) {
+  checkArgumentCount(arguments, 0);
+  return allocate<GenericIfPtrInterface>(allocate<T>(), isConst);
+}
+
+template <typename T>
 Ptr<GenericIf> entityFromCtorArgs(ZavType const*, GenericIf::Arguments const& arguments,
                                   bool isConst) {
   auto const [name] = unwrapConstructorArgs(Parameters<Name>("name"), arguments);
@@ -187,6 +194,9 @@ constexpr ZavType describe() {
   if constexpr (!std::is_abstract_v<T> && std::constructible_from<T, Name const&>) {
     type.newEntityForDir = &GenericIfImpl::newEntityForDir<T>;
     type.genericIfFromCtorArgs = &entityFromCtorArgs<T>;
+  } else if constexpr (!std::is_abstract_v<T> && std::default_initializable<T>) {
+    type.constructorArguments = &noParameters;  // a nameless entity
+    type.genericIfFromCtorArgs = &namelessEntityFromCtorArgs<T>;
   }
   type.flags = TypeFlags::entity;
   using AdapterLevel = typename decltype(StreamImpl::adapterLevel<T>())::type;

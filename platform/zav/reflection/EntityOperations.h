@@ -5,6 +5,7 @@
 // so a change made by reflection notifies like any other.
 
 #include <concepts>
+#include <functional>
 
 #include <zav/entity/Entity.h>
 #include <zav/reflection/GenericIf.h>
@@ -51,16 +52,23 @@ Ptr<GenericIf> operateOn(ScalarAttribute<Owner, Member, Handler> const& attribut
   return nullptr;
 }
 
-template <typename Owner, typename Map, typename Handler>
-Ptr<GenericIf> operateOn(MembersAttribute<Owner, Map, Handler> const& attribute,
+template <typename Owner, typename Map, typename Handler, typename KeyOf>
+Ptr<GenericIf> operateOn(MembersAttribute<Owner, Map, Handler, KeyOf> const& attribute,
                          std::type_identity_t<Owner>& owner, Request const& request) {
   using Key = typename Map::Key;
+  using Member = typename Map::Member;
   Map const& map = owner.*attribute.member;
   switch (request.op.code) {
     case AttributeOp::get:
       return wrapAttrValue(map.get(request.keyAs<Key>()));
     case AttributeOp::set:
-      assignMember(owner, attribute, request.keyAs<Key>(), request.valueAs<typename Map::Member>());
+      if constexpr (std::is_null_pointer_v<KeyOf>) {
+        assignMember(owner, attribute, request.keyAs<Key>(), request.valueAs<Member>());
+      } else {
+        // Under the key that the member holds, whatever key came with it.
+        Member const& member = request.valueAs<Member>();
+        assignMember(owner, attribute, std::invoke(attribute.keyOf, member), member);
+      }
       return nullptr;
     case AttributeOp::remove:
       return wrapAttrValue(removeMember(owner, attribute, request.keyAs<Key>()));

@@ -122,15 +122,20 @@ TEST(Descriptors, OfTheBasicTypes) {
   std::string const l3 = "3s:src 4s:dst 5s:tos 6s:ttl 7l:dscp 8l:hoplimit 9s:pathMtuDiscovery";
   std::string const gre = "130s:protocol 131s:oFlags 132s:iFlags 133s:oKey 134s:iKey";
   std::string const hop = "2a:nexthop 3a:intfId 4h:hash";
+  std::string const infoTable = "Entity(name) 282ffff" + entityOutline + " 258M:entry";
   expectRegistered(
       "Tunnel::",
       {
           {"IpsecVtiTunnelInfo", "L3TunnelInfo() 81ffff " + l3 + " 2h:hash 130s:ipsecTableIndex"},
+          {"GreTunnelInfoTable", infoTable},
           {"L3TunnelInfo", "() 81ffff 2h:hash " + l3},
           {"GreHdrFlagsType",
            "() 91ffff 0e:noFlag 32768e:checksumFlag 8192e:keyFlag 4096e:sequenceFlag "
            "7e:versionMask"},
           {"GreTunnelInfo", "L3TunnelInfo() 81ffff " + l3 + " 2h:hash " + gre},
+          {"L3TunnelInfoTable", infoTable},
+          {"IpsecVtiTunnelInfoTable", infoTable},
+          {"IpsecGreTunnelInfoTable", infoTable},
           {"IpsecGreTunnelInfo",
            "GreTunnelInfo() 81ffff " + l3 + " " + gre + " 2h:hash 258s:ipsecTableIndex"},
           {"TunnelTable::TunnelType",

@@ -29,6 +29,8 @@ TEST(Descriptors, OfTheTablesEntries) {
   std::string const intf = "L3IntfTunnelTableEntry(tunnelId) 1ffff" + rest + " 130A:via" + key +
                            " 131h:hash 258s:tunnelInfo" + byteForm(259);
 
+  std::string const entity = "Entity(name) 202ffff" + Testing::entityOutline;
+  std::string const streamedEntity = "Entity(name) 282ffff" + Testing::entityOutline;
   std::string const tableBase = "(name) 282ffff" + Testing::entityOutline +
                                 " 258V:tableType 259V:tunnelTableId 260f:contributeToTunnelRib";
   std::string const table = "TunnelTableBase" + tableBase + " 386m:entry 387f:entryControl";
@@ -47,6 +49,7 @@ TEST(Descriptors, OfTheTablesEntries) {
           {"StaticTunnelTableEntry",
            withArrays + " 130A:via 131A:backupVia 132A:name 133f:getName 134f:setName" +
                byteForm(135)},
+          {"TunnelConvergence", streamedEntity + " 258M:tunnelRibConvergenceSeqno"},
           {"NextHopIndex", index},
           {"NexthopTunnelL2Info",
            "(vlanId l2Intf macAddr route hop l3Intf tunnelCounterId) 81ffff 2a:vlanId 3a:l2Intf "
@@ -54,6 +57,7 @@ TEST(Descriptors, OfTheTablesEntries) {
            "11s:packets 12s:bytes"},
           {"SrTunnelTable", table},
           {"RsvpTunnelTable", table},
+          {"BgpLuConvergence", streamedEntity + " 258V:bgpLuConverged 259V:bgpLuConvergenceSeqno"},
           {"BgpLuTunnelTable", table},
           {"EvpnVxlanTunnelTable",
            "TunnelTableBase" + tableBase +
@@ -81,6 +85,11 @@ TEST(Descriptors, OfTheTablesEntries) {
           {"LdpTunnelTable", table},
           {"SrTeSegmentListTunnelTableEntry",
            withArrays + " 130A:via 131f:dumpState" + byteForm(132)},
+          {"NexthopTunnelTable",
+           "TunnelTableBase" + tableBase + " 386M:entry 387V:nextAvailableIndex"},
+          {"NexthopHwTunnelTable",
+           "TunnelTableBase" + tableBase +
+               " 386M:entry 387M:hwKeyToTunnelId 388f:tunnelIdFromPlatformKey"},
           {"NexthopGroupTunnelTable", table},
           {"L3IntfTunnelTableEntry",
            "TunnelTableEntry(tunnelId entryPref) 1ffff" + key + rest + " 130A:via 131h:hash"},
@@ -93,9 +102,7 @@ TEST(Descriptors, OfTheTablesEntries) {
           {"BgpLuPushTunnelTable", table},
           {"TiLfaTunnelTable", table},
           {"IpsecVtiIntfTunnelTableEntry", intf},
-          {"TunnelRib",
-           "Entity(name) 202ffff" + Testing::entityOutline +
-               " 258v:id 259m:entry 260f:entryControl 261f:dumpState"},
+          {"TunnelRib", entity + " 258v:id 259m:entry 260f:entryControl 261f:dumpState"},
           {"EvpnVxlanTunnelEntry", "(key) 81ffff 2a:key 3s:mac 4s:vlanId 5s:vni 6s:vtepAddr"},
           {"IgpTunnelTableEntryBase",
            "TunnelTableEntry(tunnelId entryPref) 1ffff" + key + rest + igp + byteForm(135)},
