@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <memory>
 #include <random>
 #include <string>
 
@@ -164,17 +165,22 @@ TEST(Connection, ACopyThatOutlivesItsConnectionIsBroughtUpToDateByTheNext) {
   EXPECT_EQ(*copy, *original);
 }
 
-TEST(Connection, ConvergesWhereverFlowControlInterrupts) {
+TEST(Connection, ConvergesWhereverFlowControlAndLostConnectionsInterrupt) {
   std::mt19937 random(7);
   for (int round = 0; round != 20; ++round) {
     SCOPED_TRACE(round);
     auto const original = settings("a");
     auto const copy = settings("a");
-    Link link(64 + 64 * (round % 4));
-    int const small = 2048;
-    ::setsockopt(link.here->fileDescriptor(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
-    link.here->publish(original, {.flowOnDemand = round % 2 == 0});
-    link.there->subscribe(copy);
+    std::size_t const limit = 64 + 64 * (round % 4);
+    auto const connect = [&] {
+      auto link = std::make_unique<Link>(limit);
+      int const small = 2048;
+      ::setsockopt(link->here->fileDescriptor(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+      link->here->publish(original, {.flowOnDemand = round % 2 == 0});
+      link->there->subscribe(copy);
+      return link;
+    };
+    auto link = connect();
     for (int change = 0; change != 3000; ++change) {
       std::string const key = "k" + std::to_string(random() % 400);
       switch (random() % 4) {
@@ -187,12 +193,38 @@ TEST(Connection, ConvergesWhereverFlowControlInterrupts) {
         default:
           original->weightIs(key, static_cast<U32>(random()));
       }
-      if (random() % 50 == 0) link.here->dispatch();
-      if (random() % 70 == 0) link.there->dispatch();
+      if (random() % 50 == 0) link->here->dispatch();
+      if (random() % 70 == 0) link->there->dispatch();
+      if (random() % 1000 == 0) link = connect();  // the old one is lost, with what it held
     }
-    link.drain();
+    link->drain();
     EXPECT_EQ(*copy, *original);
   }
+}
+
+TEST(Connection, ACopyPublishedOnwardRelaysWhatItReceives) {
+  auto const original = settings("a");
+  auto const middle = settings("a");
+  auto const last = settings("a");
+  Link first;
+  Link second;
+  first.here->publish(original);
+  first.there->subscribe(middle);
+  second.here->publish(middle);
+  second.there->subscribe(last);
+  original->weightIs("x", 1);
+  original->levelIs(3);
+  for (int round = 0; round != 3; ++round) {
+    first.drain();
+    second.drain();
+  }
+  EXPECT_EQ(*last, *original);
+  last->weightIs("back", 2);
+  for (int round = 0; round != 3; ++round) {
+    second.drain();
+    first.drain();
+  }
+  EXPECT_EQ(original->weight("back"), 2U);
 }
 
 TEST(Connection, MakesAnEntityThatNobodySubscribedTo) {
