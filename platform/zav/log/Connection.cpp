@@ -395,8 +395,10 @@ bool Connection::flush() {
 }
 
 void Connection::receive() {
+  // A peer that never stops sending still lets the caller's loop turn.
+  constexpr int chunksPerDispatch = 16;
   std::array<U8, 1 << 16> chunk;
-  for (;;) {
+  for (int round = 0; round != chunksPerDispatch; ++round) {
     ssize_t const count = ::recv(socket_, chunk.data(), chunk.size(), MSG_DONTWAIT);
     if (count == 0) {
       open_ = false;
