@@ -37,19 +37,20 @@ U32 loadU32(U8 const* at) { return boost::endian::load_big_u32(at); }
 constinit AllocTrackTypeInfo Connection::zavAllocTrackTypeInfo_;
 
 /// Hears every change of its entity and hands the streamed ones to the adapter.
-class Connection::Forwarder final : public Entity::NotifieeConst {
+class Connection::ZavNboAttrLogSaAdapter_ final : public Entity::NotifieeConst {
  public:
-  explicit Forwarder(Adapter& adapter) : adapter_(adapter) {}
+  explicit ZavNboAttrLogSaAdapter_(ZavNboAttrLogSa& adapter) : adapter_(adapter) {}
   bool onAttribute(AttributeId id, void const* key, ZavType const*) override;
 
  private:
-  Adapter& adapter_;
+  ZavNboAttrLogSa& adapter_;
 };
 
 /// One entity on one connection: what waits to be sent, and what is being received.
-class Connection::Adapter final : private ApplyScope {
+class Connection::ZavNboAttrLogSa final : private ApplyScope {
  public:
-  Adapter(Connection& link, Ptr<Entity> entity, StreamFlags flags, bool publishes, U32 number)
+  ZavNboAttrLogSa(Connection& link, Ptr<Entity> entity, StreamFlags flags, bool publishes,
+                  U32 number)
       : link_(link),
         entity_(std::move(entity)),
         model_(*entity_->zavStreamModel()),
@@ -125,7 +126,7 @@ class Connection::Adapter final : private ApplyScope {
   bool publishes_;
   bool announced_;
   U32 number_;
-  Forwarder forwarder_;
+  ZavNboAttrLogSaAdapter_ forwarder_;
   std::set<AttributeId> dirtyScalars_;
   std::map<AttributeId, Collection> collections_;
   AttributeId applyingId_ = 0;
@@ -133,12 +134,13 @@ class Connection::Adapter final : private ApplyScope {
   std::optional<std::pair<AttributeId, std::string>> applying_;
 };
 
-bool Connection::Forwarder::onAttribute(AttributeId id, void const* key, ZavType const*) {
+bool Connection::ZavNboAttrLogSaAdapter_::onAttribute(AttributeId id, void const* key,
+                                                      ZavType const*) {
   adapter_.onChange(id, key);
   return true;
 }
 
-void Connection::Adapter::onChange(AttributeId id, void const* key) {
+void Connection::ZavNboAttrLogSa::onChange(AttributeId id, void const* key) {
   StreamedAttribute const* const streamed = attribute(id);
   if (streamed == nullptr) return;
   std::string bytes;
@@ -165,7 +167,7 @@ void Connection::Adapter::onChange(AttributeId id, void const* key) {
   }
 }
 
-bool Connection::Adapter::pass() {
+bool Connection::ZavNboAttrLogSa::pass() {
   if (!announced_) {
     if (!writeAnnouncement()) return false;
     announced_ = true;
@@ -208,13 +210,14 @@ bool Connection::Adapter::pass() {
   return true;
 }
 
-bool Connection::Adapter::writeScalar(StreamedAttribute const& attribute) {
+bool Connection::ZavNboAttrLogSa::writeScalar(StreamedAttribute const& attribute) {
   NboAttrLog::Out& out = link_.payload();
   attribute.writeValue(*entity_, out);
   return link_.write(memberOrValue, whose(), number_, attribute.id, out.bytes());
 }
 
-bool Connection::Adapter::writeMember(StreamedAttribute const& attribute, std::string const& key) {
+bool Connection::ZavNboAttrLogSa::writeMember(StreamedAttribute const& attribute,
+                                              std::string const& key) {
   NboAttrLog::Out& out = link_.payload();
   bool const present = attribute.writeMember(*entity_, key, out);
   return link_.write(memberOrValue,
@@ -224,7 +227,7 @@ bool Connection::Adapter::writeMember(StreamedAttribute const& attribute, std::s
                      out.bytes());
 }
 
-bool Connection::Adapter::writeAnnouncement() {
+bool Connection::ZavNboAttrLogSa::writeAnnouncement() {
   NboAttrLog::Out& out = link_.payload();
   out.put(static_cast<U32>(model_.typeNames.size()));
   for (char const* name : model_.typeNames) out.put(String(name));
@@ -232,7 +235,7 @@ bool Connection::Adapter::writeAnnouncement() {
   return link_.write(announcement, whose(), number_, 0, out.bytes());
 }
 
-void Connection::Adapter::receive(AttributeId id, NboAttrLog::In& in) {
+void Connection::ZavNboAttrLogSa::receive(AttributeId id, NboAttrLog::In& in) {
   AttributeId const plain = id < 0 ? -id : id;
   StreamedAttribute const* const streamed = attribute(plain);
   if (streamed == nullptr)
@@ -256,7 +259,7 @@ void Connection::Adapter::receive(AttributeId id, NboAttrLog::In& in) {
     link_.fail(std::string("A record of ") + streamed->name + " is too long");
 }
 
-void Connection::Adapter::receiveMarker(Kind kind, AttributeId id) {
+void Connection::ZavNboAttrLogSa::receiveMarker(Kind kind, AttributeId id) {
   StreamedAttribute const* const streamed = attribute(id);
   if (streamed == nullptr || !streamed->isCollection) {
     link_.fail("A sweep of attribute " + std::to_string(id) + ", which is no collection");
@@ -323,14 +326,14 @@ bool Connection::wantsWrite() const {
   return std::ranges::any_of(adapters_, [](auto const& adapter) { return adapter->pending(); });
 }
 
-Connection::Adapter& Connection::adapterFor(Ptr<Entity> const& entity, StreamFlags flags,
-                                            bool publishes, U32 number) {
+Connection::ZavNboAttrLogSa& Connection::adapterFor(Ptr<Entity> const& entity, StreamFlags flags,
+                                                    bool publishes, U32 number) {
   if (!entity || entity->zavStreamModel() == nullptr) {
     throw StreamException(std::string(entity ? entity->fwkType()->name : "Nothing") +
                           " cannot be streamed");
   }
   return *adapters_.emplace_back(
-      std::make_unique<Adapter>(*this, entity, flags, publishes, number));
+      std::make_unique<ZavNboAttrLogSa>(*this, entity, flags, publishes, number));
 }
 
 void Connection::publish(Ptr<Entity> const& entity, StreamFlags flags) {

@@ -81,16 +81,19 @@ class Connection : public PtrInterface {
   static constexpr std::size_t defaultOutputLimit = 1 << 16;
 
  private:
-  class Adapter;
-  class Forwarder;
-  friend class Adapter;
+  // The adapter of one entity on this connection, and the observer that hands it the entity's
+  // changes.
+  class ZavNboAttrLogSa;
+  class ZavNboAttrLogSaAdapter_;
+  friend class ZavNboAttrLogSa;
 
   void receive();
   void apply(std::span<U8 const> frame);
   void applyCreation(U32 number, NboAttrLog::In& in);
   bool flush();
   void runPasses();
-  Adapter& adapterFor(Ptr<Entity> const& entity, StreamFlags flags, bool publishes, U32 number);
+  ZavNboAttrLogSa& adapterFor(Ptr<Entity> const& entity, StreamFlags flags, bool publishes,
+                              U32 number);
   [[noreturn]] void fail(std::string const& why);
 
   /// The output of the record being made, emptied.
@@ -106,9 +109,9 @@ class Connection : public PtrInterface {
   std::vector<U8> output_;
   std::size_t written_ = 0;  // of `output_`, already sent
   U32 nextNumber_ = 1;
-  std::vector<std::unique_ptr<Adapter>> adapters_;
-  std::map<U32, Adapter*> published_;                         // by the number this end gave
-  std::map<U32, Adapter*> subscribed_;                        // by the number the peer gave
+  std::vector<std::unique_ptr<ZavNboAttrLogSa>> adapters_;
+  std::map<U32, ZavNboAttrLogSa*> published_;                 // by the number this end gave
+  std::map<U32, ZavNboAttrLogSa*> subscribed_;                // by the number the peer gave
   std::vector<std::pair<Ptr<Entity>, StreamFlags>> waiting_;  // subscriptions not yet announced
   std::map<Name, Ptr<Entity>> made_;
   Ptr<NboAttrLog::Out> payload_;
