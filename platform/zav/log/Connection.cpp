@@ -73,6 +73,12 @@ class Connection::ZavNboAttrLogSa final : private ApplyScope {
 
   Ptr<Entity> const& entity() const { return entity_; }
 
+  std::size_t marks() const {
+    std::size_t count = dirtyScalars_.size();
+    for (auto const& [id, collection] : collections_) count += collection.dirtyKeys.size();
+    return count;
+  }
+
   bool pending() const {
     if (!announced_ || !dirtyScalars_.empty()) return true;
     return std::ranges::any_of(collections_, [](auto const& each) {
@@ -318,6 +324,12 @@ bool Connection::write(U8 kind, U8 whose, U32 number, AttributeId id, std::span<
   if (!payload.empty())
     std::memcpy(bytes + lengthBytes + headerBytes, payload.data(), payload.size());
   return true;
+}
+
+std::size_t Connection::marks() const {
+  std::size_t count = 0;
+  for (auto const& adapter : adapters_) count += adapter->marks();
+  return count;
 }
 
 bool Connection::wantsWrite() const {

@@ -60,6 +60,10 @@ class Connection : public PtrInterface {
   /// Whether the connection has bytes or changes that wait for the socket to take them.
   bool wantsWrite() const;
 
+  /// The changes that wait as marks: one per scalar and one per member key, however often each
+  /// changed meanwhile.
+  std::size_t marks() const;
+
   /// Announces the entity to the peer, sends it whole, then each change, for as long as the
   /// connection lasts. It holds the entity until then.
   void publish(Ptr<Entity> const& entity, StreamFlags flags = {});

@@ -227,6 +227,29 @@ TEST(Connection, ACopyPublishedOnwardRelaysWhatItReceives) {
   EXPECT_EQ(original->weight("back"), 2U);
 }
 
+TEST(Connection, AStalledPeerCostsOneMarkPerChangedMember) {
+  auto const original = settings("a");
+  auto const copy = settings("a");
+  Link link(256);
+  link.here->publish(original);
+  link.there->subscribe(copy);
+  link.drain();
+  // The peer reads nothing more: the socket and then the output fill, and changes wait.
+  for (int fill = 0; link.here->marks() == 0; ++fill) {
+    original->weightIs("fill" + std::to_string(fill), 1);
+    link.here->dispatch();
+  }
+  std::size_t const before = link.here->marks();
+  for (U32 value = 0; value != 1000; ++value) {
+    original->weightIs("busy", value);
+    original->levelIs(value);
+  }
+  EXPECT_EQ(link.here->marks(), before + 2);
+  link.drain();
+  EXPECT_EQ(link.here->marks(), 0U);
+  EXPECT_EQ(*copy, *original);
+}
+
 TEST(Connection, MakesAnEntityThatNobodySubscribedTo) {
   auto const original = settings("made");
   original->levelIs(4);
