@@ -34,6 +34,8 @@ inline std::string outlineOf(Zav::ZavType const& type) {
       {0xb80102ff, 'm'},  // shared-memory collection
       {0x180002ff, 'n'},  // an entity's name
       {0x382002ff, 'p'},  // an entity's parent
+      {0xb9210300, 'E'},  // entities that the owner makes and parents
+      {0xb82102ff, 'R'},  // references to entities
   };
   std::string text(type.base != nullptr ? type.base->unqualifiedName() : "");
   text += '(';

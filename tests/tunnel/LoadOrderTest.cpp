@@ -10,6 +10,7 @@ namespace {
 
 TEST(LoadOrder, TheModelsFilesRegisterInTheirFixedOrder) {
   std::vector<std::string> const firstOfEachFile{
+      "Tunnel::Decap::DecapIntf",
       "Tunnel::TunnelTable::TunnelRibNameIdMap",
       "Tunnel::IpsecVtiTunnelInfo",
       "Tunnel::TunnelTable::ViaIndex",

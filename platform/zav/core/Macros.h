@@ -33,6 +33,7 @@
   static Zav::ZavType const _zavType;                                \
   static Zav::AllocTrackTypeInfo zavAllocTrackTypeInfo_;             \
   Zav::ZavType const* fwkType() const override { return &_zavType; } \
+  void zavChildrenDelAll() override;                                 \
   Zav::StreamModel const* zavStreamModel() const override
 
 /// After an enumeration, in its namespace, with its enumerators in the order of their declaration.
@@ -70,6 +71,7 @@
 /// `ZAV_DEFINE` for an entity type.
 #define ZAV_DEFINE_ENTITY(T)                                                            \
   Zav::StreamModel const* T::zavStreamModel() const { return Zav::streamModelOf<T>(); } \
+  void T::zavChildrenDelAll() { Zav::childrenDelAll<T>(*this); }                        \
   constinit Zav::AllocTrackTypeInfo T::zavAllocTrackTypeInfo_;                          \
   ZAV_DEFINE(T)
 

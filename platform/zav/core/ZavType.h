@@ -65,6 +65,8 @@ enum class AttrFlags : U32 {
   entityName = 0x180002ff,
   entityParent = 0x382002ff,
   entityChildren = 0x102100ff,
+  ownedEntities = 0xb9210300,     ///< entities that the owner makes from their names, and parents
+  entityReferences = 0xb82102ff,  ///< counted references to entities, under their names
 };
 
 /// What kind of type a descriptor describes.

@@ -30,6 +30,15 @@ String Entity::fullName() const {
 
 void Entity::handleParent(Ptr<Entity> const&) {}
 
+void Entity::zeroReferencesIs(bool zero) {
+  // A reference that an observer takes and drops meanwhile brings the count back to zero.
+  if (!zero || releasingChildren_) return;
+  releasingChildren_ = true;
+  zavChildrenDelAll();
+  releasingChildren_ = false;
+  if (references() == 0) PtrInterface::zeroReferencesIs(true);
+}
+
 }  // namespace Zav
 
 ZAV_DEFINE(Zav::Entity);

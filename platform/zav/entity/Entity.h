@@ -13,6 +13,7 @@
 
 #include <type_traits>
 
+#include <zav/core/Exception.h>
 #include <zav/core/Macros.h>
 #include <zav/core/String.h>
 #include <zav/entity/Model.h>
@@ -76,6 +77,14 @@ class Entity : public PtrInterface {
   /// Told when the entity has got a parent, or lost it.
   virtual void handleParent(Ptr<Entity> const& parent);
 
+  /// When the last reference has gone, the entity first lets go of its children, still whole, so
+  /// that its observers hear of each; one of them may take a reference, which keeps the entity.
+  /// An error that an observer raises meanwhile ends the process.
+  void zeroReferencesIs(bool zero) override;
+
+  /// Removes every member of the entity's collections of children, one notification each.
+  virtual void zavChildrenDelAll() {}
+
   /// What the attribute log streams of the entity; null when peers cannot follow it.
   virtual StreamModel const* zavStreamModel() const { return nullptr; }
 
@@ -97,6 +106,7 @@ class Entity : public PtrInterface {
   Name name_;
   Entity* parent_ = nullptr;
   AttributeId parentAttrId_ = 0;
+  bool releasingChildren_ = false;
   Ptr<Entity> parentEntity() const { return parent_; }
 
   mutable NotifieeList notifiees_;
@@ -165,8 +175,45 @@ auto removeMember(Owner& owner, Attribute const& attribute, Key const& key) {
   auto& map = owner.*attribute.member;
   bool const present = map.isMemberOf(key);
   auto removed = map.remove(key);
+  if constexpr (OfKind<Attribute, ItemKind::children>) {
+    // A child leaves its parent with the collection.
+    if (removed) {
+      removed->parentIs(nullptr);
+      removed->parentAttrIdIs(0);
+    }
+  }
   if (present) owner.notifyObservers(attribute.id, attribute.handler, key);
   return removed;
+}
+
+/// The child of that name, made when there is none. A new child is reachable, and has its parent,
+/// when the observers hear of it.
+template <typename Owner, typename Child, typename Handler>
+Ptr<Child> adoptMember(std::type_identity_t<Owner>& owner,
+                       ChildrenAttribute<Owner, Child, Handler> const& attribute, Name const& key) {
+  auto& map = owner.*attribute.member;
+  if (Ptr<Child> existing = map.get(key)) return existing;
+  auto const child = allocate<Child>(key);
+  child->parentAttrIdIs(attribute.id);
+  map.set(key, child);
+  child->parentIs(&owner);
+  owner.notifyObservers(attribute.id, attribute.handler, key);
+  return child;
+}
+
+/// Stores a reference under its entity's name, unless that very entity is stored there.
+template <typename Owner, typename Target, typename Handler>
+void assignReference(std::type_identity_t<Owner>& owner,
+                     ReferencesAttribute<Owner, Target, Handler> const& attribute,
+                     Ptr<Target const> const& target) {
+  if (!target) {
+    // The closing quote is part of the message that readers know.
+    throwRangeException(format("null _%s parameter to mutator for %s::%s not allowed\"",
+                               attribute.name,
+                               owner.fwkType()->name,
+                               attribute.name));
+  }
+  assignMember(owner, attribute, target->name(), target);
 }
 
 /// Stores the value of a scalar, and notifies only when it changed.
@@ -205,6 +252,18 @@ void membersIs(Owner& owner, Member const& member) {
   assignMember(owner, attribute, std::invoke(attribute.keyOf, member), member);
 }
 
+/// The member of a collection of children, made from its name when there is none.
+template <Literal name, typename Owner>
+auto childIs(Owner& owner, Name const& key) {
+  return adoptMember(owner, attributeNamed<Owner, name>(), key);
+}
+
+/// Stores a counted reference under the entity's name; a null one is refused.
+template <Literal name, typename Owner, typename Target>
+void referenceIs(Owner& owner, Ptr<Target const> const& target) {
+  assignReference(owner, attributeNamed<Owner, name>(), target);
+}
+
 /// Removes a member and answers it, or answers the default member and notifies nobody.
 template <Literal name, typename Owner, typename Key>
 auto membersDel(Owner& owner, Key const& key) {
@@ -213,14 +272,28 @@ auto membersDel(Owner& owner, Key const& key) {
 
 /// Removes every member, one notification each, in the order of the walk. A member that an
 /// observer adds behind the walk stays.
-template <Literal name, typename Owner>
-void membersDelAll(Owner& owner) {
-  constexpr auto const& attribute = attributeNamed<Owner, name>();
+template <typename Owner, typename Attribute>
+void removeAllMembers(Owner& owner, Attribute const& attribute) {
   for (auto position = (owner.*attribute.member).iteratorConst(); position;) {
     auto const key = position.key();
     ++position;
     removeMember(owner, attribute, key);
   }
+}
+
+template <Literal name, typename Owner>
+void membersDelAll(Owner& owner) {
+  removeAllMembers(owner, attributeNamed<Owner, name>());
+}
+
+/// Empties every collection of children that `Owner` and its bases list, also of the children
+/// that observers add meanwhile, so that the owner can go.
+template <typename Owner>
+void childrenDelAll(Owner& owner) {
+  if constexpr (Extends<Owner>) childrenDelAll<BaseOf<Owner>>(owner);
+  forEachOwn<Owner, ItemKind::children>([&](auto const& attribute) {
+    while ((owner.*attribute.member).count() != 0) removeAllMembers(owner, attribute);
+  });
 }
 
 }  // namespace Zav

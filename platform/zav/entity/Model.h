@@ -12,6 +12,8 @@
 #include <type_traits>
 
 #include <zav/core/HashMap.h>
+#include <zav/core/Ptr.h>
+#include <zav/core/String.h>
 #include <zav/value/Model.h>
 #include <zav/value/Visit.h>
 
@@ -93,6 +95,53 @@ constexpr auto keyedMembers(AttributeId id, char const* name, char const* keyAtt
       keyOf,
       keyAttrName};
 }
+
+/// A collection of entities that the owner makes from their names and owns. A member has the owner
+/// as its parent while it is in the collection, and loses it when it leaves; it leaves when the
+/// owner goes, too, so that no member outlives its parent and still points at it.
+template <typename Owner, typename Child, typename Handler>
+struct ChildrenAttribute : Attribute {
+  static constexpr ItemKind kind = ItemKind::children;
+  using Type = HashMap2018<Name, Ptr<Child>>;
+
+  Type Owner::*member;
+  Handler handler;
+};
+
+template <typename Owner, typename Child>
+constexpr auto children(AttributeId id, char const* name,
+                        HashMap2018<Name, Ptr<Child>> Owner::*member,
+                        void (Owner::NotifieeConst::*handler)(Name const&)) {
+  return ChildrenAttribute<Owner, Child, decltype(handler)>{{id, name, AttrFlags::ownedEntities},
+                                                            member,
+                                                            handler};
+}
+
+/// Counted references to entities that others own, each under the name that its entity had when
+/// it was stored. The entities know nothing of the collection.
+template <typename Owner, typename Target, typename Handler>
+struct ReferencesAttribute : Attribute {
+  static constexpr ItemKind kind = ItemKind::references;
+  using Type = HashMap2018<Name, Ptr<Target const>>;
+
+  Type Owner::*member;
+  Handler handler;
+  char const* keyAttrName = "name";  // a reference is stored by its entity alone
+};
+
+template <typename Owner, typename Target>
+constexpr auto references(AttributeId id, char const* name,
+                          HashMap2018<Name, Ptr<Target const>> Owner::*member,
+                          void (Owner::NotifieeConst::*handler)(Name const&)) {
+  return ReferencesAttribute<Owner, Target, decltype(handler)>{
+      {id, name, AttrFlags::entityReferences},
+      member,
+      handler};
+}
+
+/// An entity type that only a collection of children makes: it has no entry point that would make
+/// one from a name alone, apart from a peer's announcement.
+constexpr auto madeByOwner() { return Departure<ItemKind::madeByOwner>(); }
 
 // ---- Finding an attribute by its name, at compile time
 // -------------------------------------------

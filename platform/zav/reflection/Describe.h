@@ -24,7 +24,12 @@ constexpr ZavAttr recordOf(Item const& attribute, ZavType const* owner) {
                  .owner = owner,
                  .id = attribute.id,
                  .flags = attribute.flags};
-  if constexpr (OfKind<Item, ItemKind::collection, ItemKind::members, ItemKind::shared>) {
+  if constexpr (OfKind<Item,
+                       ItemKind::collection,
+                       ItemKind::members,
+                       ItemKind::shared,
+                       ItemKind::children,
+                       ItemKind::references>) {
     record.type = typeOf<typename Item::Type::Member>;
     record.keyType = typeOf<typename Item::Type::Key>;
   } else {
@@ -191,7 +196,9 @@ constexpr ZavType describe() {
     type.genericIfIteratorKey = &entityIteratorAt<T>;
   }
   if constexpr (!std::same_as<T, Entity>) type.constructorArguments = nameParameter;
-  if constexpr (!std::is_abstract_v<T> && std::constructible_from<T, Name const&>) {
+  if constexpr (lists<T, ItemKind::madeByOwner>()) {
+    // Only its owner's collection makes one.
+  } else if constexpr (!std::is_abstract_v<T> && std::constructible_from<T, Name const&>) {
     type.newEntityForDir = &GenericIfImpl::newEntityForDir<T>;
     type.genericIfFromCtorArgs = &entityFromCtorArgs<T>;
   } else if constexpr (!std::is_abstract_v<T> && std::default_initializable<T>) {

@@ -83,10 +83,56 @@ Ptr<GenericIf> operateOn(MembersAttribute<Owner, Map, Handler, KeyOf> const& att
   }
 }
 
-template <typename Owner, typename Map, typename Handler, typename KeyOf>
-void* iteratorOn(MembersAttribute<Owner, Map, Handler, KeyOf> const& attribute,
-                 std::type_identity_t<Owner>& owner, void const* key,
+/// The operations of a collection of entities that are not the member's own: making one from
+/// its name, or storing a reference to one.
+template <typename Attribute, typename Owner>
+Ptr<GenericIf> operateOnEntities(Attribute const& attribute, Owner& owner, Request const& request) {
+  auto const& map = owner.*attribute.member;
+  switch (request.op.code) {
+    case AttributeOp::get:
+      return wrapAttrValue(map.get(request.keyAs<Name>()));
+    case AttributeOp::set:
+      if constexpr (OfKind<Attribute, ItemKind::children>) {
+        return wrapAttrValue(adoptMember(owner, attribute, request.keyAs<Name>()));
+      } else {
+        // The value is the entity itself, or null.
+        using Target = typename Attribute::Type::Member::element_type;
+        auto const* const object = static_cast<PtrInterface const*>(request.value);
+        assignReference(owner, attribute, Ptr<Target>(static_cast<Target*>(object)));
+        return nullptr;
+      }
+    case AttributeOp::remove:
+      return wrapAttrValue(removeMember(owner, attribute, request.keyAs<Name>()));
+    case AttributeOp::count:
+      return wrap(map.count());
+    case AttributeOp::buckets:
+      return wrap(map.bucketCount());
+    case AttributeOp::contains:
+      return wrap(map.isMemberOf(request.keyAs<Name>()));
+    default:
+      throwOpNotSupportedException(request.op);
+  }
+}
+
+template <typename Owner, typename Child, typename Handler>
+Ptr<GenericIf> operateOn(ChildrenAttribute<Owner, Child, Handler> const& attribute,
+                         std::type_identity_t<Owner>& owner, Request const& request) {
+  return operateOnEntities(attribute, owner, request);
+}
+
+template <typename Owner, typename Target, typename Handler>
+Ptr<GenericIf> operateOn(ReferencesAttribute<Owner, Target, Handler> const& attribute,
+                         std::type_identity_t<Owner>& owner, Request const& request) {
+  return operateOnEntities(attribute, owner, request);
+}
+
+template <typename Item>
+concept Iterable = OfKind<Item, ItemKind::members, ItemKind::children, ItemKind::references>;
+
+template <Iterable Item, typename Owner>
+void* iteratorOn(Item const& attribute, Owner& owner, void const* key,
                  IteratorVTable const** functions) {
+  using Map = typename Item::Type;
   using Iterator = typename Map::IteratorConst;
   Map const& map = owner.*attribute.member;
   *functions = &iteratorFunctions<Iterator>;
@@ -136,7 +182,7 @@ template <typename T>
 constexpr bool holdsIterable() {
   bool found = false;
   forEachOwnAttribute<T>([&]<typename Item>(Item const&) {
-    found = found || OfKind<Item, ItemKind::members, ItemKind::shared>;
+    found = found || Iterable<Item> || OfKind<Item, ItemKind::shared>;
   });
   return found;
 }

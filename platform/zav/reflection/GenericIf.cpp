@@ -54,7 +54,12 @@ void GenericIf::set(std::string_view attrName, Operand const& value) { set(attrN
 
 void GenericIf::set(std::string_view attrName, Operand const& key, Operand const& value) {
   ZavAttr const& attr = attribute(attrName);
-  operate({&attr, AttributeOp::set}, key, addressIn(value, attr.type));
+  // Without a value for a collection of entities: its own operation tells what that means.
+  bool const ofEntities =
+      attr.flags == AttrFlags::ownedEntities || attr.flags == AttrFlags::entityReferences;
+  operate({&attr, AttributeOp::set},
+          key,
+          value || !ofEntities ? addressIn(value, attr.type) : nullptr);
 }
 
 Ptr<GenericIf> GenericIf::remove(std::string_view attrName, Operand const& key) {

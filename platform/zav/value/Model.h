@@ -30,6 +30,8 @@ enum class ItemKind {
   scalar,
   members,
   shared,
+  children,
+  references,
   // Departures from the pattern. A derived type does not inherit them.
   constructor,
   afterParsing,
@@ -38,6 +40,7 @@ enum class ItemKind {
   unstreamed,
   typeFlags,
   streamAdapter,
+  madeByOwner,
 };
 
 // ---- The table
