@@ -33,6 +33,8 @@ struct StreamedAttribute {
   bool isCollection = false;
   /// The member's value alone goes in a record; the key is in it.
   bool keyInMember = false;
+  /// The members are entities that the owner makes from their names; each streams on its own.
+  bool isChildren = false;
 
   // Scalars.
   void (*writeValue)(Entity const& entity, NboAttrLog::Out& out) = nullptr;
@@ -47,6 +49,11 @@ struct StreamedAttribute {
   void (*removeMember)(Entity& entity, std::string const& key) = nullptr;
   /// The first member after `after` in the collection's order, or the first of all.
   bool (*nextKey)(Entity const& entity, std::string const* after, std::string& key) = nullptr;
+
+  // Children.
+  Ptr<Entity> (*childOf)(Entity const& entity, std::string const& key) = nullptr;
+  /// The child of that name, made when there is none.
+  Ptr<Entity> (*adoptChild)(Entity& entity, std::string const& key) = nullptr;
 };
 
 struct StreamModel {
@@ -78,9 +85,9 @@ inline constexpr auto attributesOf = allAttributes<T>();
 
 template <typename Item>
 constexpr bool isStreamed(Item const& item) {
-  if constexpr (OfKind<Item, ItemKind::scalar, ItemKind::members>) {
+  if constexpr (OfKind<Item, ItemKind::scalar, ItemKind::members, ItemKind::children>) {
     return item.flags == AttrFlags::streamedScalar || item.flags == AttrFlags::streamedCounter ||
-           item.flags == AttrFlags::streamedMembers;
+           item.flags == AttrFlags::streamedMembers || item.flags == AttrFlags::ownedEntities;
   } else {
     return false;
   }
@@ -115,6 +122,31 @@ StreamedAttribute streamedAttribute() {
     attribute.applyValue = [](Entity& entity, NboAttrLog::In& in) {
       auto& owner = static_cast<Owner&>(entity);
       assignScalar(owner, item, readField<typename Item::Type>(in));
+    };
+  } else if constexpr (OfKind<Item, ItemKind::children>) {
+    using Map = typename Item::Type;
+    attribute.isCollection = true;
+    attribute.isChildren = true;
+    attribute.encodeKey = [](void const* key, std::string& bytes) {
+      bytes = encode(*static_cast<Name const*>(key));
+    };
+    attribute.childOf = [](Entity const& entity, std::string const& key) -> Ptr<Entity> {
+      Map const& map = static_cast<Owner const&>(entity).*item.member;
+      return map.get(decode<Name>(key));
+    };
+    attribute.adoptChild = [](Entity& entity, std::string const& key) -> Ptr<Entity> {
+      return adoptMember(static_cast<Owner&>(entity), item, decode<Name>(key));
+    };
+    attribute.removeMember = [](Entity& entity, std::string const& key) {
+      removeMember(static_cast<Owner&>(entity), item, decode<Name>(key));
+    };
+    attribute.nextKey = [](Entity const& entity, std::string const* after, std::string& key) {
+      Map const& map = static_cast<Owner const&>(entity).*item.member;
+      auto const position =
+          after ? map.iteratorConstAfter(decode<Name>(*after)) : map.iteratorConst();
+      if (!position) return false;
+      key = encode(position.key());
+      return true;
     };
   } else {
     using Map = typename Item::Type;
@@ -172,7 +204,7 @@ template <typename T, std::size_t index>
 void addIfStreamed(std::vector<StreamedAttribute>& list) {
   constexpr auto const& item = std::get<index>(attributesOf<T>);
   using Item = std::remove_cvref_t<decltype(item)>;
-  if constexpr (OfKind<Item, ItemKind::scalar, ItemKind::members>) {
+  if constexpr (OfKind<Item, ItemKind::scalar, ItemKind::members, ItemKind::children>) {
     if constexpr (isStreamed(item)) list.push_back(streamedAttribute<T, index>());
   }
 }

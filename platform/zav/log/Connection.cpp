@@ -80,6 +80,7 @@ class Connection::ZavNboAttrLogSa final : private ApplyScope {
   }
 
   bool pending() const {
+    if (retired_) return false;
     if (!announced_ || !dirtyScalars_.empty()) return true;
     return std::ranges::any_of(collections_, [](auto const& each) {
       return !each.second.synced || !each.second.dirtyKeys.empty();
@@ -92,6 +93,12 @@ class Connection::ZavNboAttrLogSa final : private ApplyScope {
   void onChange(AttributeId id, void const* key);
   void receive(AttributeId id, NboAttrLog::In& in);
   void receiveMarker(Kind kind, AttributeId id);
+
+  /// Stops streaming, with every child, at once; the connection lets go of it later.
+  void retire();
+  bool retired() const { return retired_; }
+  U32 number() const { return number_; }
+  bool publishes() const { return publishes_; }
 
  private:
   struct Collection {
@@ -117,6 +124,8 @@ class Connection::ZavNboAttrLogSa final : private ApplyScope {
     return link_.write(kind, whose(), number_, id, {});
   }
   bool writeAnnouncement();
+  bool writeChild(StreamedAttribute const& attribute, std::string const& key);
+  void receiveChild(StreamedAttribute const& attribute, bool removal, NboAttrLog::In& in);
 
   void keyIs(std::string const& key) override {
     applying_ = {applyingId_, key};
@@ -135,6 +144,8 @@ class Connection::ZavNboAttrLogSa final : private ApplyScope {
   ZavNboAttrLogSaAdapter_ forwarder_;
   std::set<AttributeId> dirtyScalars_;
   std::map<AttributeId, Collection> collections_;
+  std::map<std::pair<AttributeId, std::string>, ZavNboAttrLogSa*> children_;
+  bool retired_ = false;
   AttributeId applyingId_ = 0;
   // The change that a received record makes: the one notification that is not sent back.
   std::optional<std::pair<AttributeId, std::string>> applying_;
@@ -147,6 +158,7 @@ bool Connection::ZavNboAttrLogSaAdapter_::onAttribute(AttributeId id, void const
 }
 
 void Connection::ZavNboAttrLogSa::onChange(AttributeId id, void const* key) {
+  if (retired_) return;
   StreamedAttribute const* const streamed = attribute(id);
   if (streamed == nullptr) return;
   std::string bytes;
@@ -174,6 +186,7 @@ void Connection::ZavNboAttrLogSa::onChange(AttributeId id, void const* key) {
 }
 
 bool Connection::ZavNboAttrLogSa::pass() {
+  if (retired_) return true;
   if (!announced_) {
     if (!writeAnnouncement()) return false;
     announced_ = true;
@@ -224,6 +237,7 @@ bool Connection::ZavNboAttrLogSa::writeScalar(StreamedAttribute const& attribute
 
 bool Connection::ZavNboAttrLogSa::writeMember(StreamedAttribute const& attribute,
                                               std::string const& key) {
+  if (attribute.isChildren) return writeChild(attribute, key);
   NboAttrLog::Out& out = link_.payload();
   bool const present = attribute.writeMember(*entity_, key, out);
   return link_.write(memberOrValue,
@@ -241,6 +255,85 @@ bool Connection::ZavNboAttrLogSa::writeAnnouncement() {
   return link_.write(announcement, whose(), number_, 0, out.bytes());
 }
 
+// A child is announced by its parent's record, which names it and gives its number; its own
+// adapter then sends it whole, and each change.
+bool Connection::ZavNboAttrLogSa::writeChild(StreamedAttribute const& attribute,
+                                             std::string const& key) {
+  Ptr<Entity> const child = attribute.childOf(*entity_, key);
+  ZavNboAttrLogSa*& adapter = children_[{attribute.id, key}];
+  if (adapter != nullptr && (!child || adapter->entity() != child)) {
+    adapter->retire();  // a child that has left streams no more, whatever holds it
+    adapter = nullptr;
+  }
+  bool const same = adapter != nullptr;
+  U32 const number = same ? adapter->number_ : link_.nextNumber_;
+  NboAttrLog::Out& out = link_.payload();
+  auto const* const bytes = reinterpret_cast<U8 const*>(key.data());
+  if (child) {
+    out.put(number);
+    std::vector<U8> payload(bytes, bytes + key.size());
+    payload.insert(payload.end(), out.bytes().begin(), out.bytes().end());
+    if (!link_.write(memberOrValue, whose(), number_, attribute.id, payload)) return false;
+  } else if (!link_.write(memberOrValue, whose(), number_, -attribute.id, {bytes, key.size()})) {
+    return false;
+  }
+  if (same) return true;
+  if (adapter != nullptr) adapter->retire();
+  adapter = nullptr;
+  if (child) {
+    ++link_.nextNumber_;
+    adapter = &link_.adapterFor(child, flags_, true, number);
+    adapter->announced_ = true;  // by this record
+    link_.published_[number] = adapter;
+  } else {
+    children_.erase({attribute.id, key});
+  }
+  return true;
+}
+
+void Connection::ZavNboAttrLogSa::receiveChild(StreamedAttribute const& attribute, bool removal,
+                                               NboAttrLog::In& in) {
+  std::string const key = StreamImpl::encode(readField<Name>(in));
+  applying_ = {attribute.id, key};
+  if (auto const found = collections_.find(attribute.id); found != collections_.end()) {
+    found->second.stale.erase(key);
+  }
+  auto const bound = children_.find({attribute.id, key});
+  if (removal) {
+    if (bound != children_.end()) {
+      bound->second->retire();
+      children_.erase(bound);
+    }
+    attribute.removeMember(*entity_, key);
+  } else {
+    U32 const number = in.nextU32();
+    Ptr<Entity> const child = attribute.adoptChild(*entity_, key);
+    if (bound != children_.end()) {
+      bound->second->retire();
+      children_.erase(bound);
+    }
+    // An observer may have removed the child again at once: what the peer sends it is dropped.
+    if (attribute.childOf(*entity_, key) != child) {
+      link_.dropped_.insert(number);
+      applying_.reset();
+      return;
+    }
+    if (link_.subscribed_.contains(number)) link_.fail("A child announced twice");
+    ZavNboAttrLogSa& adapter = link_.adapterFor(child, flags_, false, number);
+    link_.subscribed_[number] = &adapter;
+    children_[{attribute.id, key}] = &adapter;
+  }
+  applying_.reset();
+}
+
+void Connection::ZavNboAttrLogSa::retire() {
+  if (retired_) return;
+  retired_ = true;
+  forwarder_.isRegisteredNotifieeIs(false);
+  for (auto const& [key, child] : children_) child->retire();
+  children_.clear();
+}
+
 void Connection::ZavNboAttrLogSa::receive(AttributeId id, NboAttrLog::In& in) {
   AttributeId const plain = id < 0 ? -id : id;
   StreamedAttribute const* const streamed = attribute(plain);
@@ -248,7 +341,9 @@ void Connection::ZavNboAttrLogSa::receive(AttributeId id, NboAttrLog::In& in) {
     link_.fail("A record of attribute " + std::to_string(id) + " is not streamed");
   applyingId_ = plain;
   try {
-    if (streamed->isCollection) {
+    if (streamed->isChildren) {
+      receiveChild(*streamed, id < 0, in);
+    } else if (streamed->isCollection) {
       streamed->applyMember(*entity_, in, id < 0, *this);
     } else {
       applying_ = {plain, {}};
@@ -284,6 +379,10 @@ void Connection::ZavNboAttrLogSa::receiveMarker(Kind kind, AttributeId id) {
   for (std::string const& key : stale) {
     applyingId_ = id;
     applying_ = {id, key};
+    if (auto const bound = children_.find({id, key}); bound != children_.end()) {
+      bound->second->retire();
+      children_.erase(bound);
+    }
     streamed->removeMember(*entity_, key);
     applying_.reset();
   }
@@ -373,6 +472,7 @@ bool Connection::dispatch() {
     do {
       runPasses();
     } while (flush() && wantsWrite() && written_ == output_.size());
+    reap();
   } catch (StreamException const&) {
     open_ = false;
     throw;
@@ -386,9 +486,22 @@ void Connection::fail(std::string const& why) {
 }
 
 void Connection::runPasses() {
-  for (auto const& adapter : adapters_) {
-    if (!adapter->pass()) return;
+  // A pass may add the adapters of children, which then pass in turn.
+  for (std::size_t each = 0; each != adapters_.size(); ++each) {
+    if (!adapters_[each]->pass()) return;
   }
+}
+
+void Connection::reap() {
+  std::erase_if(adapters_, [&](std::unique_ptr<ZavNboAttrLogSa> const& adapter) {
+    if (!adapter->retired()) return false;
+    auto& byNumber = adapter->publishes() ? published_ : subscribed_;
+    if (auto const found = byNumber.find(adapter->number());
+        found != byNumber.end() && found->second == adapter.get()) {
+      byNumber.erase(found);
+    }
+    return true;
+  });
 }
 
 bool Connection::flush() {
@@ -451,6 +564,7 @@ void Connection::apply(std::span<U8 const> frame) {
     applyCreation(number, in);
     return;
   }
+  if (whose == sendersNumber && dropped_.contains(number)) return;
   auto& byNumber = whose == sendersNumber ? subscribed_ : published_;
   auto const found = byNumber.find(number);
   if (found == byNumber.end() || (whose != sendersNumber && whose != receiversNumber)) {

@@ -15,6 +15,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -96,6 +97,8 @@ class Connection : public PtrInterface {
   void applyCreation(U32 number, NboAttrLog::In& in);
   bool flush();
   void runPasses();
+  /// Lets go of the adapters of children that have left.
+  void reap();
   ZavNboAttrLogSa& adapterFor(Ptr<Entity> const& entity, StreamFlags flags, bool publishes,
                               U32 number);
   [[noreturn]] void fail(std::string const& why);
@@ -118,6 +121,7 @@ class Connection : public PtrInterface {
   std::map<U32, ZavNboAttrLogSa*> subscribed_;                // by the number the peer gave
   std::vector<std::pair<Ptr<Entity>, StreamFlags>> waiting_;  // subscriptions not yet announced
   std::map<Name, Ptr<Entity>> made_;
+  std::set<U32> dropped_;  // children that an observer removed as they came
   Ptr<NboAttrLog::Out> payload_;
 };
 

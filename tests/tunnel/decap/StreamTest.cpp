@@ -1,0 +1,149 @@
+// Groups follow their configuration input to a peer, each as an entity of its own.
+
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <memory>
+#include <random>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <tunnel/decap/DecapGroup.h>
+#include <zav/log/Connection.h>
+
+namespace {
+
+using namespace Tunnel::Decap;
+
+struct Link {
+  explicit Link(std::size_t outputLimit = Zav::Connection::defaultOutputLimit) {
+    int sockets[2];
+    EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
+    here = Zav::connectionFactory(sockets[0], outputLimit);
+    there = Zav::connectionFactory(sockets[1], outputLimit);
+  }
+  void drain() {
+    for (int round = 0; round != 100000; ++round) {
+      here->dispatch();
+      there->dispatch();
+      pollfd ends[2] = {{here->fileDescriptor(), POLLIN, 0}, {there->fileDescriptor(), POLLIN, 0}};
+      if (!here->wantsWrite() && !there->wantsWrite() && ::poll(ends, 2, 0) == 0) return;
+    }
+    ADD_FAILURE() << "the connection did not drain";
+  }
+  Zav::Ptr<Zav::Connection> here;
+  Zav::Ptr<Zav::Connection> there;
+};
+
+Tivor::IpGenAddr address(std::size_t n) { return Tivor::IpGenAddr("10.0.0." + std::to_string(n)); }
+
+/// Whether the two inputs hold groups of the same names, each with the same attributes.
+void expectEqual(ConfigInput const& copy, ConfigInput const& original) {
+  ASSERT_EQ(copy.decapGroupCount(), original.decapGroupCount());
+  for (auto const& [name, group] : original.decapGroupIteratorConst()) {
+    SCOPED_TRACE(std::string(name));
+    auto const mirror = copy.decapGroup(name);
+    ASSERT_NE(mirror, nullptr);
+    EXPECT_EQ(mirror->tunnelType(), group->tunnelType());
+    EXPECT_EQ(mirror->destinationPort(), group->destinationPort());
+    EXPECT_EQ(mirror->dynamic(), group->dynamic());
+    EXPECT_EQ(mirror->decapIpCount(), group->decapIpCount());
+    for (auto const& [ip, flag] : group->decapIpIteratorConst())
+      EXPECT_EQ(mirror->decapIp(ip), flag);
+    EXPECT_EQ(mirror->parent(), &copy);
+  }
+}
+
+TEST(DecapStream, GroupsConvergeAsChildrenWhateverHappensToThemMeanwhile) {
+  std::mt19937 random(5);
+  for (int round = 0; round != 10; ++round) {
+    SCOPED_TRACE(round);
+    auto const original = configInputFactory("input");
+    auto const copy = configInputFactory("input");
+    auto const config = configFactory();
+    original->decapGroupIs("early")->destinationPortIs(4789);
+    auto link = std::make_unique<Link>(96 + 32 * (round % 3));
+    link->here->publish(original);
+    link->there->subscribe(copy);
+    for (int change = 0; change != 1500; ++change) {
+      Zav::Name const name("g" + std::to_string(random() % 12));
+      switch (random() % 8) {
+        case 0:
+          if (auto const gone = original->decapGroupDel(name)) {
+            config->decapGroupIs(gone);
+            gone->destinationPortIs(1);  // a group that has left streams no more
+          }
+          break;
+        case 1:
+          original->decapGroupDel(name);
+          original->decapGroupIs(name)->dynamicIs(true);  // made again under the same name
+          break;
+        case 2:
+          original->decapGroupIs(name)->decapIpIs(address(random() % 20), random() % 2 == 0);
+          break;
+        case 3:
+          original->decapGroupIs(name)->decapIpDel(address(random() % 20));
+          break;
+        default:
+          original->decapGroupIs(name)->destinationPortIs(static_cast<U16>(random()));
+      }
+      if (random() % 40 == 0) link->here->dispatch();
+      if (random() % 60 == 0) link->there->dispatch();
+      if (random() % 700 == 0) {
+        link = std::make_unique<Link>(96);
+        link->here->publish(original);
+        link->there->subscribe(copy);
+      }
+    }
+    link->drain();
+    expectEqual(*copy, *original);
+  }
+}
+
+TEST(DecapStream, AGroupThatLeftItsInputLeavesNoAdapterBehind) {
+  auto const original = configInputFactory("input");
+  auto const copy = configInputFactory("input");
+  Link link;
+  link.here->publish(original);
+  link.there->subscribe(copy);
+  auto const group = original->decapGroupIs("g");
+  group->tunnelTypeIs(ipip);
+  link.drain();
+  auto const mirror = copy->decapGroup("g");
+  ASSERT_NE(mirror, nullptr);
+  EXPECT_EQ(mirror->tunnelType(), ipip);
+
+  original->decapGroupDel("g");
+  link.drain();
+  EXPECT_EQ(copy->decapGroupCount(), 0U);
+  EXPECT_EQ(mirror->parent(), nullptr);
+  group->destinationPortIs(7);
+  EXPECT_FALSE(link.here->wantsWrite());
+  EXPECT_EQ(mirror->references(), 1U);  // only this test holds it: the connection let go
+}
+
+TEST(DecapStream, AGroupThatAnObserverRemovesAsItArrivesIsNotUsed) {
+  auto const original = configInputFactory("input");
+  auto const copy = configInputFactory("input");
+  struct Refuser : ConfigInput::NotifieeConst {
+    void onDecapGroup(Zav::Name const& name) override {
+      auto const input = boost::const_pointer_cast<ConfigInput>(notifier());
+      if (name == "refused" && input->decapGroup(name)) input->decapGroupDel(name);
+    }
+  } refuser;
+  refuser.notifierIs(copy);
+  refuser.isRegisteredNotifieeIs(true);
+  original->decapGroupIs("refused")->destinationPortIs(9);
+  original->decapGroupIs("kept")->destinationPortIs(8);
+  Link link;
+  link.here->publish(original);
+  link.there->subscribe(copy);
+  link.drain();
+  EXPECT_EQ(copy->decapGroupCount(), 1U);
+  ASSERT_NE(copy->decapGroup("kept"), nullptr);
+  EXPECT_EQ(copy->decapGroup("kept")->destinationPort(), 8U);
+  EXPECT_EQ(original->decapGroupCount(), 1U);  // the copy's removal flowed back
+}
+
+}  // namespace
