@@ -68,7 +68,7 @@ TEST(DecapStream, GroupsConvergeAsChildrenWhateverHappensToThemMeanwhile) {
     link->there->subscribe(copy);
     for (int change = 0; change != 1500; ++change) {
       Zav::Name const name("g" + std::to_string(random() % 12));
-      switch (random() % 8) {
+      switch (random() % 9) {
         case 0:
           if (auto const gone = original->decapGroupDel(name)) {
             config->decapGroupIs(gone);
@@ -85,6 +85,19 @@ TEST(DecapStream, GroupsConvergeAsChildrenWhateverHappensToThemMeanwhile) {
         case 3:
           original->decapGroupIs(name)->decapIpDel(address(random() % 20));
           break;
+        case 4: {
+          DecapIntfKey const key(Tivor::IntfId("Ethernet" + std::to_string(random() % 5 + 1)),
+                                 Tivor::ipv4);
+          if (random() % 2 == 0) {
+            original->decapGroupIs(name)->decapIntfIs(key, DecapIntf(key, all, false));
+          } else {
+            original->decapGroupIs(name)->decapIntfDel(key);
+          }
+          break;
+        }
+        case 5:
+          original->decapGroupIs(name)->payloadTypeIs(random() % 2 == 0 ? mpls : unknownPayload);
+          break;
         default:
           original->decapGroupIs(name)->destinationPortIs(static_cast<U16>(random()));
       }
@@ -99,6 +112,30 @@ TEST(DecapStream, GroupsConvergeAsChildrenWhateverHappensToThemMeanwhile) {
     link->drain();
     expectEqual(*copy, *original);
   }
+}
+
+TEST(DecapStream, AnInputPublishedOnwardRelaysItsGroups) {
+  auto const original = configInputFactory("input");
+  auto const middle = configInputFactory("input");
+  auto const last = configInputFactory("input");
+  original->decapGroupIs("a")->destinationPortIs(1);
+  Link first;
+  Link second;
+  first.here->publish(original);
+  first.there->subscribe(middle);
+  second.here->publish(middle);
+  second.there->subscribe(last);
+  for (int round = 0; round != 3; ++round) {
+    first.drain();
+    second.drain();
+  }
+  original->decapGroupIs("b")->decapIpIs(address(1), true);
+  original->decapGroupDel("a");
+  for (int round = 0; round != 3; ++round) {
+    first.drain();
+    second.drain();
+  }
+  expectEqual(*last, *original);
 }
 
 TEST(DecapStream, AGroupThatLeftItsInputLeavesNoAdapterBehind) {
