@@ -1,8 +1,5 @@
 // The model's entities as their peers follow them over a connection.
 
-#include <poll.h>
-#include <sys/socket.h>
-
 #include <random>
 
 #include <gtest/gtest.h>
@@ -11,31 +8,14 @@
 #include <tunnel/table/TunnelTable.h>
 #include <zav/log/Connection.h>
 
+#include "support/Links.h"
 #include "support/Samples.h"
 
 namespace {
 
 using namespace Testing;
 
-struct Link {
-  explicit Link(std::size_t outputLimit = Zav::Connection::defaultOutputLimit) {
-    int sockets[2];
-    EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
-    here = Zav::connectionFactory(sockets[0], outputLimit);
-    there = Zav::connectionFactory(sockets[1], outputLimit);
-  }
-  void drain() {
-    for (int round = 0; round != 100000; ++round) {
-      here->dispatch();
-      there->dispatch();
-      pollfd ends[2] = {{here->fileDescriptor(), POLLIN, 0}, {there->fileDescriptor(), POLLIN, 0}};
-      if (!here->wantsWrite() && !there->wantsWrite() && ::poll(ends, 2, 0) == 0) return;
-    }
-    ADD_FAILURE() << "the connection did not drain";
-  }
-  Zav::Ptr<Zav::Connection> here;
-  Zav::Ptr<Zav::Connection> there;
-};
+using Testing::Link;
 
 TEST(Stream, ASharedTableIsAnnouncedAsItsBaseAndStreamsOnlyItsIdentity) {
   auto const ldp = ldpTunnelTableFactory("ldp");

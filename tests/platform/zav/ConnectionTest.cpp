@@ -1,6 +1,5 @@
 // Entities that follow each other over a connection, on a socket pair within the test.
 
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -12,6 +11,8 @@
 
 #include <zav/log/Connection.h>
 #include <zav/reflection/Describe.h>
+
+#include "support/Links.h"
 
 namespace Testing {
 
@@ -68,29 +69,7 @@ namespace {
 
 using Testing::Settings;
 
-/// Two ends of a socket pair.
-struct Link {
-  explicit Link(std::size_t outputLimit = Zav::Connection::defaultOutputLimit) {
-    int sockets[2];
-    EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
-    here = Zav::connectionFactory(sockets[0], outputLimit);
-    there = Zav::connectionFactory(sockets[1], outputLimit);
-  }
-
-  /// Dispatches both ends until neither has anything left to send or read.
-  void drain() {
-    for (int round = 0; round != 10000; ++round) {
-      here->dispatch();
-      there->dispatch();
-      pollfd ends[2] = {{here->fileDescriptor(), POLLIN, 0}, {there->fileDescriptor(), POLLIN, 0}};
-      if (!here->wantsWrite() && !there->wantsWrite() && ::poll(ends, 2, 0) == 0) return;
-    }
-    ADD_FAILURE() << "the connection did not drain";
-  }
-
-  Zav::Ptr<Zav::Connection> here;
-  Zav::Ptr<Zav::Connection> there;
-};
+using Testing::Link;
 
 Zav::Ptr<Settings> settings(char const* name) { return Zav::allocate<Settings>(name); }
 

@@ -1,8 +1,5 @@
 // Groups follow their configuration input to a peer, each as an entity of its own.
 
-#include <poll.h>
-#include <sys/socket.h>
-
 #include <memory>
 #include <random>
 #include <string>
@@ -12,29 +9,13 @@
 #include <tunnel/decap/DecapGroup.h>
 #include <zav/log/Connection.h>
 
+#include "support/Links.h"
+
 namespace {
 
 using namespace Tunnel::Decap;
 
-struct Link {
-  explicit Link(std::size_t outputLimit = Zav::Connection::defaultOutputLimit) {
-    int sockets[2];
-    EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
-    here = Zav::connectionFactory(sockets[0], outputLimit);
-    there = Zav::connectionFactory(sockets[1], outputLimit);
-  }
-  void drain() {
-    for (int round = 0; round != 100000; ++round) {
-      here->dispatch();
-      there->dispatch();
-      pollfd ends[2] = {{here->fileDescriptor(), POLLIN, 0}, {there->fileDescriptor(), POLLIN, 0}};
-      if (!here->wantsWrite() && !there->wantsWrite() && ::poll(ends, 2, 0) == 0) return;
-    }
-    ADD_FAILURE() << "the connection did not drain";
-  }
-  Zav::Ptr<Zav::Connection> here;
-  Zav::Ptr<Zav::Connection> there;
-};
+using Testing::Link;
 
 Tivor::IpGenAddr address(std::size_t n) { return Tivor::IpGenAddr("10.0.0." + std::to_string(n)); }
 

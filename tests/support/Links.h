@@ -1,0 +1,38 @@
+#pragma once
+
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <cstddef>
+
+#include <gtest/gtest.h>
+
+#include <zav/log/Connection.h>
+
+namespace Testing {
+
+/// The two ends of a connection on a socket pair of the test's own.
+struct Link {
+  explicit Link(std::size_t outputLimit = Zav::Connection::defaultOutputLimit) {
+    int sockets[2];
+    EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
+    here = Zav::connectionFactory(sockets[0], outputLimit);
+    there = Zav::connectionFactory(sockets[1], outputLimit);
+  }
+
+  /// Dispatches both ends until neither has anything left to send or read.
+  void drain() {
+    for (int round = 0; round != 100000; ++round) {
+      here->dispatch();
+      there->dispatch();
+      pollfd ends[2] = {{here->fileDescriptor(), POLLIN, 0}, {there->fileDescriptor(), POLLIN, 0}};
+      if (!here->wantsWrite() && !there->wantsWrite() && ::poll(ends, 2, 0) == 0) return;
+    }
+    ADD_FAILURE() << "the connection did not drain";
+  }
+
+  Zav::Ptr<Zav::Connection> here;
+  Zav::Ptr<Zav::Connection> there;
+};
+
+}  // namespace Testing
