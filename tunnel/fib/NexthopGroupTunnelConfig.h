@@ -6,8 +6,7 @@
 #include <utility>
 
 #include <tivor/IpAddr.h>
-#include <zav/core/HashMap.h>
-#include <zav/entity/Entity.h>
+#include <tunnel/fib/KeyedEntries.h>
 #include <zav/value/Value.h>
 
 namespace Tunnel::NexthopGroup {
@@ -38,102 +37,25 @@ class NexthopGroupTunnelConfigEntry {
 };
 
 /// The configured tunnels, each under its own prefix, as their source gives them to peers.
-class ConfigInput : public Zav::Entity {
+class ConfigInput : public KeyedEntries<ConfigInput, NexthopGroupTunnelConfigEntry,
+                                        &NexthopGroupTunnelConfigEntry::tep, "tep"> {
  public:
   ZAV_ENTITY(ConfigInput);
-
-  class NotifieeConst : public Zav::NotifieeOf<ConfigInput, Zav::Entity::NotifieeConst> {
-   public:
-    virtual void onEntry(Tivor::IpGenPrefix const& /*tep*/) {}
-    virtual void onEntryzavImmediate() {}
-    virtual void onEntry() {}
-  };
 
   /// The observer through which a peer follows the input.
   class Notifiee : public NotifieeConst {};
 
-  static constexpr auto model() {
-    return Zav::extending<Zav::Entity>(Zav::streamAdapter(),
-                                       Zav::keyedMembers(258,
-                                                         "entry",
-                                                         "tep",
-                                                         &ConfigInput::entry_,
-                                                         &NotifieeConst::onEntry,
-                                                         &NexthopGroupTunnelConfigEntry::tep));
-  }
-
-  explicit ConfigInput(Zav::Name const& name) : Entity(name) {}
-
-  /// The default entry for a prefix without one.
-  NexthopGroupTunnelConfigEntry entry(Tivor::IpGenPrefix const& tep) const {
-    return entry_.get(tep);
-  }
-  bool entryHas(Tivor::IpGenPrefix const& tep) const { return entry_.isMemberOf(tep); }
-  U32 entryCount() const { return entry_.count(); }
-  auto entryIteratorConst() const { return entry_.iteratorConst(); }
-
-  /// Stores the entry under its own prefix.
-  void entryIs(NexthopGroupTunnelConfigEntry const& entry) {
-    Zav::membersIs<"entry">(*this, entry);
-  }
-
-  /// The removed entry, or the default one.
-  NexthopGroupTunnelConfigEntry entryDel(Tivor::IpGenPrefix const& tep) {
-    return Zav::membersDel<"entry">(*this, tep);
-  }
-  void entryDelAll() { Zav::membersDelAll<"entry">(*this); }
-  void entryNotify(Tivor::IpGenPrefix const& tep) { Zav::notify<"entry">(*this, tep); }
-
- private:
-  Zav::HashMap2018<Tivor::IpGenPrefix, NexthopGroupTunnelConfigEntry> entry_;
+  explicit ConfigInput(Zav::Name const& name) : KeyedEntries(name) {}
 };
 
 /// The same collection without a name, which only observers in its own process hear of.
-class Config : public Zav::Entity {
+class Config
+    : public KeyedEntries<Config, NexthopGroupTunnelConfigEntry,
+                          &NexthopGroupTunnelConfigEntry::tep, "tep", Zav::Streaming::local> {
  public:
   ZAV_ENTITY(Config);
 
-  class NotifieeConst : public Zav::NotifieeOf<Config, Zav::Entity::NotifieeConst> {
-   public:
-    virtual void onEntry(Tivor::IpGenPrefix const& /*tep*/) {}
-    virtual void onEntryzavImmediate() {}
-    virtual void onEntry() {}
-  };
-
-  static constexpr auto model() {
-    return Zav::extending<Zav::Entity>(Zav::keyedMembers(258,
-                                                         "entry",
-                                                         "tep",
-                                                         &Config::entry_,
-                                                         &NotifieeConst::onEntry,
-                                                         &NexthopGroupTunnelConfigEntry::tep,
-                                                         Zav::Streaming::local));
-  }
-
-  Config() : Entity(Zav::Name()) {}
-
-  /// The default entry for a prefix without one.
-  NexthopGroupTunnelConfigEntry entry(Tivor::IpGenPrefix const& tep) const {
-    return entry_.get(tep);
-  }
-  bool entryHas(Tivor::IpGenPrefix const& tep) const { return entry_.isMemberOf(tep); }
-  U32 entryCount() const { return entry_.count(); }
-  auto entryIteratorConst() const { return entry_.iteratorConst(); }
-
-  /// Stores the entry under its own prefix.
-  void entryIs(NexthopGroupTunnelConfigEntry const& entry) {
-    Zav::membersIs<"entry">(*this, entry);
-  }
-
-  /// The removed entry, or the default one.
-  NexthopGroupTunnelConfigEntry entryDel(Tivor::IpGenPrefix const& tep) {
-    return Zav::membersDel<"entry">(*this, tep);
-  }
-  void entryDelAll() { Zav::membersDelAll<"entry">(*this); }
-  void entryNotify(Tivor::IpGenPrefix const& tep) { Zav::notify<"entry">(*this, tep); }
-
- private:
-  Zav::HashMap2018<Tivor::IpGenPrefix, NexthopGroupTunnelConfigEntry> entry_;
+  Config() : KeyedEntries(Zav::Name()) {}
 };
 
 Zav::Ptr<ConfigInput> configInputFactory(Zav::Name const& name);

@@ -7,8 +7,7 @@
 
 #include <tivor/IpAddr.h>
 #include <tunnel/basic/Via.h>
-#include <zav/core/HashMap.h>
-#include <zav/entity/Entity.h>
+#include <tunnel/fib/KeyedEntries.h>
 #include <zav/value/Value.h>
 
 namespace Tunnel::Static {
@@ -48,51 +47,17 @@ class StaticTunnelConfigEntry {
   MplsVia backupVia_;
 };
 
-/// The configured static tunnels, each under its own name.
-class Config : public Zav::Entity {
+/// The configured static tunnels, each under its own name; an absent name gives the entry of the
+/// empty name.
+class Config
+    : public KeyedEntries<Config, StaticTunnelConfigEntry, &StaticTunnelConfigEntry::name, "name"> {
  public:
   ZAV_ENTITY(Config);
-
-  class NotifieeConst : public Zav::NotifieeOf<Config, Zav::Entity::NotifieeConst> {
-   public:
-    virtual void onEntry(Zav::String const& /*name*/) {}
-    virtual void onEntryzavImmediate() {}
-    virtual void onEntry() {}
-  };
 
   /// The observer through which a peer follows the configuration.
   class Notifiee : public NotifieeConst {};
 
-  static constexpr auto model() {
-    return Zav::extending<Zav::Entity>(Zav::streamAdapter(),
-                                       Zav::keyedMembers(258,
-                                                         "entry",
-                                                         "name",
-                                                         &Config::entry_,
-                                                         &NotifieeConst::onEntry,
-                                                         &StaticTunnelConfigEntry::name));
-  }
-
-  explicit Config(Zav::Name const& name) : Entity(name) {}
-
-  /// The entry of the empty name, for a name without one.
-  StaticTunnelConfigEntry entry(Zav::String const& name) const { return entry_.get(name); }
-  bool entryHas(Zav::String const& name) const { return entry_.isMemberOf(name); }
-  U32 entryCount() const { return entry_.count(); }
-  auto entryIteratorConst() const { return entry_.iteratorConst(); }
-
-  /// Stores the entry under its own name.
-  void entryIs(StaticTunnelConfigEntry const& entry) { Zav::membersIs<"entry">(*this, entry); }
-
-  /// The removed entry, or the entry of the empty name.
-  StaticTunnelConfigEntry entryDel(Zav::String const& name) {
-    return Zav::membersDel<"entry">(*this, name);
-  }
-  void entryDelAll() { Zav::membersDelAll<"entry">(*this); }
-  void entryNotify(Zav::String const& name) { Zav::notify<"entry">(*this, name); }
-
- private:
-  Zav::HashMap2018<Zav::String, StaticTunnelConfigEntry> entry_;
+  explicit Config(Zav::Name const& name) : KeyedEntries(name) {}
 };
 
 Zav::Ptr<Config> configFactory(Zav::Name const& name);

@@ -43,7 +43,8 @@ class ReadOnlyException : public Bravik::Exception {
 struct StreamFlags {
   /// Changes of this end stay local, and raise `ReadOnlyException`.
   bool readOnly = false;
-  /// The adapter keeps marks of what waits only once something has to wait.
+  /// Asks for a flow of marks only once a change has to wait. The connection keeps marks only
+  /// then in any case, so both settings stream alike.
   bool flowOnDemand = false;
 };
 
