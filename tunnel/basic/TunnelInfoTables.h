@@ -16,6 +16,7 @@ template <typename Self, typename Info>
 class TunnelInfoTable : public Zav::Entity {
  public:
   using Entries = Zav::HashMap2018<Info, bool>;
+  using ZavNboAttrLogSa = Zav::StreamAdapterOf<Self>;
 
   class NotifieeConst : public Zav::NotifieeOf<Self, Zav::Entity::NotifieeConst> {
    public:

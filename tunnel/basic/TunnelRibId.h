@@ -42,6 +42,7 @@ class TunnelRibId : public Zav::Number<TunnelRibId, U32> {
 class TunnelRibNameIdMap : public Zav::Entity {
  public:
   ZAV_ENTITY(TunnelRibNameIdMap);
+  using ZavNboAttrLogSa = Zav::StreamAdapterOf<TunnelRibNameIdMap>;
 
   class NotifieeConst : public Zav::NotifieeOf<TunnelRibNameIdMap, Zav::Entity::NotifieeConst> {
    public:

@@ -12,6 +12,7 @@ namespace Tunnel::Decap {
 class CountersClearConfig : public Zav::Entity {
  public:
   ZAV_ENTITY(CountersClearConfig);
+  using ZavNboAttrLogSa = Zav::StreamAdapterOf<CountersClearConfig>;
 
   class NotifieeConst : public Zav::NotifieeOf<CountersClearConfig, Zav::Entity::NotifieeConst> {
    public:

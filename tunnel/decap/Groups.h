@@ -16,6 +16,7 @@ namespace Tunnel::Decap {
 class DecapGroup : public Zav::Entity {
  public:
   ZAV_ENTITY(DecapGroup);
+  using ZavNboAttrLogSa = Zav::StreamAdapterOf<DecapGroup>;
 
   class NotifieeConst : public Zav::NotifieeOf<DecapGroup, Zav::Entity::NotifieeConst> {
    public:
@@ -105,6 +106,7 @@ class DecapGroup : public Zav::Entity {
 class ConfigInput : public Zav::Entity {
  public:
   ZAV_ENTITY(ConfigInput);
+  using ZavNboAttrLogSa = Zav::StreamAdapterOf<ConfigInput>;
 
   class NotifieeConst : public Zav::NotifieeOf<ConfigInput, Zav::Entity::NotifieeConst> {
    public:

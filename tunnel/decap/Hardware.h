@@ -14,6 +14,7 @@ namespace Tunnel::Decap::Hardware {
 class Capability : public Zav::Entity {
  public:
   ZAV_ENTITY(Capability);
+  using ZavNboAttrLogSa = Zav::StreamAdapterOf<Capability>;
 
   class NotifieeConst : public Zav::NotifieeOf<Capability, Zav::Entity::NotifieeConst> {
    public:
@@ -154,6 +155,7 @@ class Capability : public Zav::Entity {
 class Status : public Zav::Entity {
  public:
   ZAV_ENTITY(Status);
+  using ZavNboAttrLogSa = Zav::StreamAdapterOf<Status>;
 
   class NotifieeConst : public Zav::NotifieeOf<Status, Zav::Entity::NotifieeConst> {
    public:

@@ -17,6 +17,9 @@ class KeyedEntries : public Zav::Entity {
  public:
   using Key = std::remove_cvref_t<std::invoke_result_t<decltype(keyOf), Entry const&>>;
   using Entries = Zav::HashMap2018<Key, Entry>;
+  using ZavNboAttrLogSa =
+      std::conditional_t<streaming == Zav::Streaming::streamed, Zav::StreamAdapterOf<Self>,
+                         Zav::Entity::ZavNboAttrLogSa>;
 
   class NotifieeConst : public Zav::NotifieeOf<Self, Zav::Entity::NotifieeConst> {
    public:

@@ -13,6 +13,7 @@ namespace Tunnel::TunnelTable {
 class TunnelConvergence : public Zav::Entity {
  public:
   ZAV_ENTITY(TunnelConvergence);
+  using ZavNboAttrLogSa = Zav::StreamAdapterOf<TunnelConvergence>;
 
   class NotifieeConst : public Zav::NotifieeOf<TunnelConvergence, Zav::Entity::NotifieeConst> {
    public:
@@ -64,6 +65,7 @@ class TunnelConvergence : public Zav::Entity {
 class BgpLuConvergence : public Zav::Entity {
  public:
   ZAV_ENTITY(BgpLuConvergence);
+  using ZavNboAttrLogSa = Zav::StreamAdapterOf<BgpLuConvergence>;
 
   class NotifieeConst : public Zav::NotifieeOf<BgpLuConvergence, Zav::Entity::NotifieeConst> {
    public:

@@ -17,6 +17,7 @@ namespace Tunnel::TunnelTable {
 class NexthopTunnelTable : public TunnelTableBase {
  public:
   ZAV_ENTITY(NexthopTunnelTable);
+  using ZavNboAttrLogSa = Zav::StreamAdapterOf<NexthopTunnelTable>;
 
   class NotifieeConst : public Zav::NotifieeOf<NexthopTunnelTable, TunnelTableBase::NotifieeConst> {
    public:
@@ -67,6 +68,7 @@ class NexthopTunnelTable : public TunnelTableBase {
 class NexthopHwTunnelTable : public TunnelTableBase {
  public:
   ZAV_ENTITY(NexthopHwTunnelTable);
+  using ZavNboAttrLogSa = Zav::StreamAdapterOf<NexthopHwTunnelTable>;
 
   class NotifieeConst
       : public Zav::NotifieeOf<NexthopHwTunnelTable, TunnelTableBase::NotifieeConst> {

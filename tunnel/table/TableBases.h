@@ -17,6 +17,7 @@ bool contributeToTunnelRib(TunnelType type);
 class TunnelTableBase : public Zav::Entity {
  public:
   ZAV_ENTITY(TunnelTableBase);
+  using ZavNboAttrLogSa = Zav::StreamAdapterOf<TunnelTableBase>;
 
   /// Hears these two attributes of a table of any kind.
   class NotifieeConst : public Zav::NotifieeOf<TunnelTableBase, Zav::Entity::NotifieeConst> {
@@ -60,6 +61,7 @@ class TunnelTableBase : public Zav::Entity {
 class L3IntfTunnelTableBase : public TunnelTableBase {
  public:
   ZAV_ENTITY(L3IntfTunnelTableBase);
+  using ZavNboAttrLogSa = Zav::StreamAdapterOf<L3IntfTunnelTableBase>;
 
   class NotifieeConst
       : public Zav::NotifieeOf<L3IntfTunnelTableBase, TunnelTableBase::NotifieeConst> {};

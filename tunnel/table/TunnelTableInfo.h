@@ -49,6 +49,7 @@ class TunnelTableInfo {
 class TunnelTableInfoCollection : public Zav::Entity {
  public:
   ZAV_ENTITY(TunnelTableInfoCollection);
+  using ZavNboAttrLogSa = Zav::StreamAdapterOf<TunnelTableInfoCollection>;
 
   class NotifieeConst
       : public Zav::NotifieeOf<TunnelTableInfoCollection, Zav::Entity::NotifieeConst> {

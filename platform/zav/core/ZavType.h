@@ -35,6 +35,7 @@ struct IteratorVTable;
 namespace NboAttrLog {
 class In;
 class Out;
+class Demuxer;
 }  // namespace NboAttrLog
 
 /// The arguments of a reflected call or construction.
@@ -109,7 +110,7 @@ struct ZavType {
   Ptr<Entity> (*newEntityForAttrLog)(Ptr<NboAttrLog::In> const& in, Zav_BitSet flags,
                                      U32 number) = nullptr;
   void (*childAttrLogIs)(ZavType const* type, char const* attrName, Ptr<Entity> const& child,
-                         Ptr<NboAttrLog::Out> const& out) = nullptr;
+                         NboAttrLog::Demuxer* output) = nullptr;
 
   /// Wraps a copy of the value at `pointer`, or for null the default.
   Ptr<GenericIf> (*FromVoidPointer)(ZavType const* type, void const* pointer,

@@ -23,7 +23,10 @@
 namespace Zav {
 
 class Dir;
-struct StreamModel;
+
+/// The stream adapter of an entity type's level, <zav/log/AdapterOf.h>.
+template <typename Level>
+class StreamAdapterOf;
 
 /// The id of a notification that observers by id do not hear.
 inline constexpr AttributeId noAttribute = 0;
@@ -48,6 +51,7 @@ class NotifieeOf : public Base {
 class Entity : public PtrInterface {
  public:
   class NotifieeConst;
+  class ZavNboAttrLogSa;  // <zav/log/Adapter.h>
 
   static char const _zavName[];
   static ZavType const _zavType;
@@ -85,11 +89,17 @@ class Entity : public PtrInterface {
   /// Removes every member of the entity's collections of children, one notification each.
   virtual void zavChildrenDelAll() {}
 
-  /// What the attribute log streams of the entity; null when peers cannot follow it.
-  virtual StreamModel const* zavStreamModel() const { return nullptr; }
+  /// The entity's adapter for an output of the attribute log, made when there is none; an
+  /// existing one takes the owner's bits of `flags`. Null without an output, or when peers cannot
+  /// follow the entity.
+  virtual Ptr<ZavNboAttrLogSa> zavNboAttrLogSaIs(Zav_BitSet flags, U32 number,
+                                                 NboAttrLog::Demuxer* output);
+
+  /// The entity's adapter on that output, or null.
+  ZavNboAttrLogSa* zavNboAttrLogSa(NboAttrLog::Demuxer const* output) const;
 
   /// Whether peers can follow the entity through the attribute log.
-  virtual bool zavHasAttrLogInterface() const { return zavStreamModel() != nullptr; }
+  virtual bool zavHasAttrLogInterface() const { return false; }
 
   /// Calls `handler` with `keys` on every registered observer of the handler's level, after
   /// offering the attribute to observers that hear attributes by id.

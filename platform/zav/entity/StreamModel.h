@@ -56,9 +56,13 @@ struct StreamedAttribute {
   Ptr<Entity> (*adoptChild)(Entity& entity, std::string const& key) = nullptr;
 };
 
-struct StreamModel {
-  std::span<StreamedAttribute const> attributes;  ///< in the order of their ids
-  std::span<char const* const> typeNames;         ///< the adapter's level, then its bases
+/// What one level of an entity type streams, beside what the levels above it stream: its own
+/// attributes, the names under which an entity of the level is announced, and the collections
+/// that a new peer gets whole.
+struct StreamLevel {
+  std::span<StreamedAttribute const> attributes;  ///< the level's own, in the order of their ids
+  std::span<char const* const> typeNames;         ///< the level's, then its bases'
+  std::span<AttributeId const> reqSync;           ///< the own collections' ids, then 0
 };
 
 namespace StreamImpl {
@@ -222,6 +226,31 @@ constexpr auto adapterLevel() {
 }
 
 template <typename T>
+using AdapterLevel = typename decltype(adapterLevel<T>())::type;
+
+template <typename Level>
+constexpr auto baseLevel() {
+  if constexpr (Extends<Level>) {
+    return adapterLevel<BaseOf<Level>>();
+  } else {
+    return std::type_identity<void>();
+  }
+}
+
+/// The adapter level above `Level`, or void.
+template <typename Level>
+using BaseLevel = typename decltype(baseLevel<Level>())::type;
+
+template <typename T>
+constexpr std::size_t attributeCount() {
+  if constexpr (std::is_void_v<T>) {
+    return 0;
+  } else {
+    return std::tuple_size_v<std::remove_cvref_t<decltype(attributesOf<T>)>>;
+  }
+}
+
+template <typename T>
 void addNames(std::vector<char const*>& names) {
   if constexpr (!std::same_as<T, Entity>) {
     names.push_back(T::_zavType.name);
@@ -229,36 +258,43 @@ void addNames(std::vector<char const*>& names) {
   }
 }
 
-template <typename T>
-StreamModel const* build() {
-  using Level = typename decltype(adapterLevel<T>())::type;
-  if constexpr (std::is_void_v<Level>) {
-    return nullptr;
-  } else {
-    static std::vector<StreamedAttribute> const attributes = [] {
-      std::vector<StreamedAttribute> list;
-      [&]<std::size_t... i>(std::index_sequence<i...>) { (addIfStreamed<T, i>(list), ...); }
-      (std::make_index_sequence<
-          std::tuple_size_v<std::remove_cvref_t<decltype(attributesOf<T>)>>>());
-      std::ranges::sort(list, {}, &StreamedAttribute::id);
-      return list;
-    }();
-    static std::vector<char const*> const names = [] {
-      std::vector<char const*> list;
-      addNames<Level>(list);
-      return list;
-    }();
-    static StreamModel const model{attributes, names};
-    return &model;
-  }
+/// A level's attributes follow those of the level above it in `attributesOf`: from the levels
+/// between the two, and its own.
+template <typename Level>
+StreamLevel const& build() {
+  static std::vector<StreamedAttribute> const attributes = [] {
+    std::vector<StreamedAttribute> list;
+    constexpr std::size_t first = attributeCount<BaseLevel<Level>>();
+    [&]<std::size_t... i>(std::index_sequence<i...>) {
+      (addIfStreamed<Level, first + i>(list), ...);
+    }
+    (std::make_index_sequence<attributeCount<Level>() - first>());
+    std::ranges::sort(list, {}, &StreamedAttribute::id);
+    return list;
+  }();
+  static std::vector<char const*> const names = [] {
+    std::vector<char const*> list;
+    addNames<Level>(list);
+    return list;
+  }();
+  static std::vector<AttributeId> const reqSync = [] {
+    std::vector<AttributeId> list;
+    for (StreamedAttribute const& each : attributes) {
+      if (each.isCollection) list.push_back(each.id);
+    }
+    if (!list.empty()) list.push_back(0);
+    return list;
+  }();
+  static StreamLevel const level{attributes, names, reqSync};
+  return level;
 }
 
 }  // namespace StreamImpl
 
-/// Null for a type that streams nothing.
-template <typename T>
-StreamModel const* streamModelOf() {
-  return StreamImpl::build<T>();
+/// What the adapter level `Level`, which lists `streamAdapter()`, streams of its own.
+template <typename Level>
+StreamLevel const& streamLevelOf() {
+  return StreamImpl::build<Level>();
 }
 
 }  // namespace Zav

@@ -14,41 +14,25 @@
 // is trusted with the entities on its connection, but not with its bytes.
 
 #include <map>
-#include <memory>
 #include <set>
 #include <span>
 #include <string>
 #include <vector>
 
-#include <bravik/Exception.h>
-#include <zav/entity/Entity.h>
-#include <zav/value/AttrLog.h>
+#include <zav/log/Adapter.h>
 
 namespace Zav {
-
-/// A record that cannot be applied: malformed, too long, of an unknown or uncreatable type, or
-/// refused by the entity. The connection is closed; what was applied before stays.
-class StreamException : public Bravik::Exception {
- public:
-  using Exception::Exception;
-};
-
-/// A change of an entity that its adapter streams read-only: it stays local.
-class ReadOnlyException : public Bravik::Exception {
- public:
-  using Exception::Exception;
-};
 
 /// How an entity is streamed on one connection.
 struct StreamFlags {
   /// Changes of this end stay local, and raise `ReadOnlyException`.
   bool readOnly = false;
-  /// Asks for a flow of marks only once a change has to wait. The connection keeps marks only
-  /// then in any case, so both settings stream alike.
+  /// Changes go out at once while the output has room, and the adapter gets a flow of marks only
+  /// once one has to wait. Without it, the adapter keeps a flow from the start. Both stream alike.
   bool flowOnDemand = false;
 };
 
-class Connection : public PtrInterface {
+class Connection : public PtrInterface, private NboAttrLog::Demuxer {
  public:
   static AllocTrackTypeInfo zavAllocTrackTypeInfo_;
 
@@ -87,28 +71,34 @@ class Connection : public PtrInterface {
   static constexpr std::size_t defaultOutputLimit = 1 << 16;
 
  private:
-  // The adapter of one entity on this connection, and the observer that hands it the entity's
-  // changes.
-  class ZavNboAttrLogSa;
-  class ZavNboAttrLogSaAdapter_;
-  friend class ZavNboAttrLogSa;
+  // What the adapters ask of their output.
+  bool hasSufficientBuffer() const override;
+  bool continueFlowOut() const override { return hasSufficientBuffer(); }
+  bool prepareImmediateTransmission(Adapter& adapter, AttributeId id, bool wait) override;
+  void createFlowOut(Adapter& adapter, ConnectDesc const& connection, bool flag,
+                     AttributeId start) override;
+  void recordIs(Adapter& adapter, AttributeId id, std::span<U8 const> payload) override;
+  void creationRecordIs(Adapter& adapter, std::span<U8 const> payload) override;
+  void sendTransactionMarker(Adapter& adapter, AttributeId id, Marker marker) override;
+  void adapterIs(Ptr<Adapter> const& adapter) override;
+  void adapterDel(Adapter& adapter) override;
+  Adapter* adapterOf(Entity const& entity) const override;
+  void entityIdLost(EntityId id) override;
+  void doFixChildFlags(Adapter& parent, Adapter& child) override;
 
   void receive();
   void apply(std::span<U8 const> frame);
   void applyCreation(U32 number, NboAttrLog::In& in);
   bool flush();
   void runPasses();
-  /// Lets go of the adapters of children that have left.
+  /// Lets go of the adapters that have retired.
   void reap();
-  ZavNboAttrLogSa& adapterFor(Ptr<Entity> const& entity, StreamFlags flags, bool publishes,
-                              U32 number);
+  /// The entity's adapter, numbered by this end or by the peer.
+  Adapter& adapterFor(Ptr<Entity> const& entity, StreamFlags flags, EntityId id);
   [[noreturn]] void fail(std::string const& why);
 
-  /// The output of the record being made, emptied.
-  NboAttrLog::Out& payload();
-
-  /// Appends one whole record, or answers false, having written nothing, when the output is full.
-  bool write(U8 kind, U8 whose, U32 number, AttributeId id, std::span<U8 const> payload);
+  /// Appends one whole record.
+  void write(U8 kind, EntityId id, AttributeId attribute, std::span<U8 const> payload);
 
   int socket_;
   std::size_t outputLimit_;
@@ -117,13 +107,13 @@ class Connection : public PtrInterface {
   std::vector<U8> output_;
   std::size_t written_ = 0;  // of `output_`, already sent
   U32 nextNumber_ = 1;
-  std::vector<std::unique_ptr<ZavNboAttrLogSa>> adapters_;
-  std::map<U32, ZavNboAttrLogSa*> published_;                 // by the number this end gave
-  std::map<U32, ZavNboAttrLogSa*> subscribed_;                // by the number the peer gave
+  std::vector<Ptr<Adapter>> adapters_;                        // in the order of their passes
+  std::map<Entity const*, Adapter*> byEntity_;                // those that stream
+  std::map<U32, Adapter*> published_;                         // by the number that this end gave
+  std::map<U32, Adapter*> subscribed_;                        // by the number that the peer gave
+  std::set<std::pair<U32, bool>> lost_;                       // numbers whose records are dropped
   std::vector<std::pair<Ptr<Entity>, StreamFlags>> waiting_;  // subscriptions not yet announced
   std::map<Name, Ptr<Entity>> made_;
-  std::set<U32> dropped_;  // children that an observer removed as they came
-  Ptr<NboAttrLog::Out> payload_;
 };
 
 Ptr<Connection> connectionFactory(int socket,

@@ -9,7 +9,7 @@
 
 #include <zav/core/ZavType.h>
 #include <zav/entity/Entity.h>
-#include <zav/entity/StreamModel.h>
+#include <zav/log/AdapterOf.h>
 #include <zav/reflection/EntityOperations.h>
 #include <zav/reflection/ValueHandle.h>
 #include <zav/reflection/ValueOperations.h>
@@ -206,8 +206,10 @@ constexpr ZavType describe() {
     type.genericIfFromCtorArgs = &namelessEntityFromCtorArgs<T>;
   }
   type.flags = TypeFlags::entity;
-  using AdapterLevel = typename decltype(StreamImpl::adapterLevel<T>())::type;
-  if constexpr (!std::is_void_v<AdapterLevel>) type.flags = TypeFlags::streamedEntity;
+  if constexpr (!std::is_void_v<StreamImpl::AdapterLevel<T>>) {
+    type.flags = TypeFlags::streamedEntity;
+    type.childAttrLogIs = &childAttrLogIs;
+  }
   if constexpr (lists<T, ItemKind::streamAdapter>()) {
     type.newEntityForAttrLog = &GenericIfImpl::newEntityForAttrLog<T>;
   }

@@ -12,6 +12,7 @@
 #include <zav/log/Connection.h>
 #include <zav/reflection/Describe.h>
 
+#include "support/Convergence.h"
 #include "support/Links.h"
 
 namespace Testing {
@@ -20,6 +21,7 @@ namespace Testing {
 class Settings : public Zav::Entity {
  public:
   ZAV_ENTITY(Settings);
+  using ZavNboAttrLogSa = Zav::StreamAdapterOf<Settings>;
 
   class NotifieeConst : public Zav::NotifieeOf<Settings, Zav::Entity::NotifieeConst> {
    public:
@@ -145,40 +147,25 @@ TEST(Connection, ACopyThatOutlivesItsConnectionIsBroughtUpToDateByTheNext) {
 }
 
 TEST(Connection, ConvergesWhereverFlowControlAndLostConnectionsInterrupt) {
-  std::mt19937 random(7);
-  for (int round = 0; round != 20; ++round) {
-    SCOPED_TRACE(round);
-    auto const original = settings("a");
-    auto const copy = settings("a");
-    std::size_t const limit = 64 + 64 * (round % 4);
-    auto const connect = [&] {
-      auto link = std::make_unique<Link>(limit);
-      int const small = 2048;
-      ::setsockopt(link->here->fileDescriptor(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
-      link->here->publish(original, {.flowOnDemand = round % 2 == 0});
-      link->there->subscribe(copy);
-      return link;
-    };
-    auto link = connect();
-    for (int change = 0; change != 3000; ++change) {
-      std::string const key = "k" + std::to_string(random() % 400);
-      switch (random() % 4) {
-        case 0:
-          original->weightDel(key);
-          break;
-        case 1:
-          original->levelIs(static_cast<U32>(random()));
-          break;
-        default:
-          original->weightIs(key, static_cast<U32>(random()));
-      }
-      if (random() % 50 == 0) link->here->dispatch();
-      if (random() % 70 == 0) link->there->dispatch();
-      if (random() % 1000 == 0) link = connect();  // the old one is lost, with what it held
-    }
-    link->drain();
-    EXPECT_EQ(*copy, *original);
-  }
+  Testing::expectConvergence(
+      7,
+      20,
+      3000,
+      [] { return settings("a"); },
+      [](Settings& original, std::mt19937& random) {
+        std::string const key = "k" + std::to_string(random() % 400);
+        switch (random() % 4) {
+          case 0:
+            original.weightDel(key);
+            break;
+          case 1:
+            original.levelIs(static_cast<U32>(random()));
+            break;
+          default:
+            original.weightIs(key, static_cast<U32>(random()));
+        }
+      },
+      [](Settings const& copy, Settings const& original) { EXPECT_EQ(copy, original); });
 }
 
 TEST(Connection, ACopyPublishedOnwardRelaysWhatItReceives) {

@@ -9,6 +9,7 @@
 #include <tunnel/decap/DecapGroup.h>
 #include <zav/log/Connection.h>
 
+#include "support/Convergence.h"
 #include "support/Links.h"
 
 namespace {
@@ -37,62 +38,53 @@ void expectEqual(ConfigInput const& copy, ConfigInput const& original) {
 }
 
 TEST(DecapStream, GroupsConvergeAsChildrenWhateverHappensToThemMeanwhile) {
-  std::mt19937 random(5);
-  for (int round = 0; round != 10; ++round) {
-    SCOPED_TRACE(round);
-    auto const original = configInputFactory("input");
-    auto const copy = configInputFactory("input");
-    auto const config = configFactory();
-    original->decapGroupIs("early")->destinationPortIs(4789);
-    auto link = std::make_unique<Link>(96 + 32 * (round % 3));
-    link->here->publish(original);
-    link->there->subscribe(copy);
-    for (int change = 0; change != 1500; ++change) {
-      Zav::Name const name("g" + std::to_string(random() % 12));
-      switch (random() % 9) {
-        case 0:
-          if (auto const gone = original->decapGroupDel(name)) {
-            config->decapGroupIs(gone);
-            gone->destinationPortIs(1);  // a group that has left streams no more
+  auto const config = configFactory();  // keeps groups that left their input
+  Testing::expectConvergence(
+      5,
+      12,
+      1500,
+      [] {
+        auto const input = configInputFactory("input");
+        input->decapGroupIs("early")->destinationPortIs(4789);
+        return input;
+      },
+      [&](ConfigInput& original, std::mt19937& random) {
+        Zav::Name const name("g" + std::to_string(random() % 12));
+        switch (random() % 9) {
+          case 0:
+            if (auto const gone = original.decapGroupDel(name)) {
+              config->decapGroupIs(gone);
+              gone->destinationPortIs(1);  // a group that has left streams no more
+            }
+            break;
+          case 1:
+            original.decapGroupDel(name);
+            original.decapGroupIs(name)->dynamicIs(true);  // made again under the same name
+            break;
+          case 2:
+            original.decapGroupIs(name)->decapIpIs(address(random() % 20), random() % 2 == 0);
+            break;
+          case 3:
+            original.decapGroupIs(name)->decapIpDel(address(random() % 20));
+            break;
+          case 4: {
+            DecapIntfKey const key(Tivor::IntfId("Ethernet" + std::to_string(random() % 5 + 1)),
+                                   Tivor::ipv4);
+            if (random() % 2 == 0) {
+              original.decapGroupIs(name)->decapIntfIs(key, DecapIntf(key, all, false));
+            } else {
+              original.decapGroupIs(name)->decapIntfDel(key);
+            }
+            break;
           }
-          break;
-        case 1:
-          original->decapGroupDel(name);
-          original->decapGroupIs(name)->dynamicIs(true);  // made again under the same name
-          break;
-        case 2:
-          original->decapGroupIs(name)->decapIpIs(address(random() % 20), random() % 2 == 0);
-          break;
-        case 3:
-          original->decapGroupIs(name)->decapIpDel(address(random() % 20));
-          break;
-        case 4: {
-          DecapIntfKey const key(Tivor::IntfId("Ethernet" + std::to_string(random() % 5 + 1)),
-                                 Tivor::ipv4);
-          if (random() % 2 == 0) {
-            original->decapGroupIs(name)->decapIntfIs(key, DecapIntf(key, all, false));
-          } else {
-            original->decapGroupIs(name)->decapIntfDel(key);
-          }
-          break;
+          case 5:
+            original.decapGroupIs(name)->payloadTypeIs(random() % 2 == 0 ? mpls : unknownPayload);
+            break;
+          default:
+            original.decapGroupIs(name)->destinationPortIs(static_cast<U16>(random()));
         }
-        case 5:
-          original->decapGroupIs(name)->payloadTypeIs(random() % 2 == 0 ? mpls : unknownPayload);
-          break;
-        default:
-          original->decapGroupIs(name)->destinationPortIs(static_cast<U16>(random()));
-      }
-      if (random() % 40 == 0) link->here->dispatch();
-      if (random() % 60 == 0) link->there->dispatch();
-      if (random() % 700 == 0) {
-        link = std::make_unique<Link>(96);
-        link->here->publish(original);
-        link->there->subscribe(copy);
-      }
-    }
-    link->drain();
-    expectEqual(*copy, *original);
-  }
+      },
+      [](ConfigInput const& copy, ConfigInput const& original) { expectEqual(copy, original); });
 }
 
 TEST(DecapStream, AnInputPublishedOnwardRelaysItsGroups) {

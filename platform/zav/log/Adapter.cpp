@@ -1,0 +1,638 @@
+#include <algorithm>
+#include <functional>
+#include <string>
+
+#include <zav/log/Adapter.h>
+
+namespace Zav {
+
+namespace {
+
+StreamedAttribute const* find(StreamLevel const& level, AttributeId id) {
+  auto const found = std::ranges::find(level.attributes, id, &StreamedAttribute::id);
+  return found == level.attributes.end() ? nullptr : &*found;
+}
+
+/// Holds a flag at a value for a scope, and then gives it back its earlier value.
+class FlagScope {
+ public:
+  FlagScope(StreamAdapter& adapter, U32 bit, bool value)
+      : adapter_(adapter), bit_(bit), earlier_(adapter.flag(bit)) {
+    adapter_.flagIs(bit_, value);
+  }
+  FlagScope(FlagScope const&) = delete;
+  FlagScope& operator=(FlagScope const&) = delete;
+  ~FlagScope() { adapter_.flagIs(bit_, earlier_); }
+
+ private:
+  StreamAdapter& adapter_;
+  U32 bit_;
+  bool earlier_;
+};
+
+}  // namespace
+
+// ---- Flows
+
+constinit AllocTrackTypeInfo NboAttrLog::FlowOut::zavAllocTrackTypeInfo_;
+
+NboAttrLog::FlowOut::FlowOut(Demuxer&, Entity::ZavNboAttrLogSa& adapter, ConnectDesc const&, bool,
+                             AttributeId start)
+    : adapter_(adapter), attrId_(start) {}
+
+void NboAttrLog::FlowOut::marksOfLevelIs(AttributeId start, StreamLevel const& level) {
+  for (StreamedAttribute const& attribute : level.attributes) {
+    auto const id = static_cast<U32>(attribute.id);
+    if (attribute.isCollection) {
+      zavHasSyncedIs(attribute.id, static_cast<U32>(start) > id);
+      dirtyKeys_[attribute.id];
+    } else if (static_cast<U32>(start) <= id) {
+      dirty_.insert(attribute.id);
+    }
+  }
+}
+
+void NboAttrLog::FlowOut::zavIsDirtyIs(AttributeId scalar, bool dirty) {
+  if (dirty) {
+    dirty_.insert(scalar);
+  } else {
+    dirty_.erase(scalar);
+  }
+}
+
+bool NboAttrLog::FlowOut::zavHasSynced(AttributeId collection) const {
+  auto const found = synced_.find(collection);
+  return found == synced_.end() || found->second;
+}
+
+bool NboAttrLog::FlowOut::hasDirtyCollKeys() const {
+  return std::ranges::any_of(dirtyKeys_, [](auto const& each) { return !each.second.empty(); });
+}
+
+void NboAttrLog::FlowOut::bookmarkIs(AttributeId collection, std::string key) {
+  if (!bookmark_) bookmark_.emplace(collection, std::move(key));
+}
+
+std::optional<std::string> NboAttrLog::FlowOut::zavFlowOutBookmarkDeq(AttributeId collection) {
+  if (!bookmark_ || bookmark_->first != collection) return std::nullopt;
+  std::string key = std::move(bookmark_->second);
+  bookmark_.reset();
+  return key;
+}
+
+bool NboAttrLog::FlowOut::pendingAt(AttributeId id) const {
+  if (dirty_.contains(id)) return true;
+  if (auto const found = synced_.find(id); found != synced_.end() && !found->second) return true;
+  auto const keys = dirtyKeys_.find(id);
+  return keys != dirtyKeys_.end() && !keys->second.empty();
+}
+
+AttributeId NboAttrLog::FlowOut::nextPending(AttributeId from) const {
+  std::set<AttributeId> ids(dirty_.begin(), dirty_.end());
+  for (auto const& each : synced_) ids.insert(each.first);
+  AttributeId earlier = 0;
+  for (AttributeId const id : ids) {
+    if (!pendingAt(id)) continue;
+    if (id >= from) return id;
+    if (earlier == 0) earlier = id;
+  }
+  return earlier;
+}
+
+std::size_t NboAttrLog::FlowOut::marks() const {
+  std::size_t count = dirty_.size();
+  for (auto const& each : dirtyKeys_) count += each.second.size();
+  return count;
+}
+
+NboAttrLog::Demuxer::Demuxer() : payload_(allocate<Out>()) {}
+
+NboAttrLog::Demuxer::~Demuxer() = default;
+
+NboAttrLog::Out& NboAttrLog::Demuxer::payload() {
+  payload_->clear();
+  return *payload_;
+}
+
+// ---- The adapter's life
+
+Ptr<Entity::ZavNboAttrLogSa> Entity::zavNboAttrLogSaIs(Zav_BitSet, U32, NboAttrLog::Demuxer*) {
+  return nullptr;
+}
+
+Entity::ZavNboAttrLogSa* Entity::zavNboAttrLogSa(NboAttrLog::Demuxer const* output) const {
+  return output == nullptr ? nullptr : output->adapterOf(*this);
+}
+
+constinit AllocTrackTypeInfo Entity::ZavNboAttrLogSa::zavAllocTrackTypeInfo_;
+
+Entity::ZavNboAttrLogSa::ZavNboAttrLogSa(Zav_BitSet flags, Ptr<Entity> const& entity, U32 number,
+                                         NboAttrLog::Demuxer* output)
+    : flags_(flags), number_(number), output_(output) {
+  // A weak adapter hears when its entity goes, and then writes nothing; it hears nothing else.
+  bool const weak = flag(AdapterFlags::weakReference);
+  isWeakReferenceIs(weak);
+  isRegisteredNotifieeIs(weak);
+  notifierIs(entity);
+}
+
+Entity::ZavNboAttrLogSa::~ZavNboAttrLogSa() {
+  if (forwarder_) {
+    forwarder_->isRegisteredNotifieeIs(false);
+    forwarder_->notifierIs(nullptr);
+  }
+}
+
+Entity* Entity::ZavNboAttrLogSa::zavNotifierEntity() const {
+  return static_cast<Entity*>(const_cast<PtrInterface*>(notifierObject()));
+}
+
+void Entity::ZavNboAttrLogSa::zavNotifieeForReactorIs(Ptr<NotifieeConst> const& forwarder) {
+  if (forwarder == forwarder_) return;
+  if (forwarder_) {
+    forwarder_->isRegisteredNotifieeIs(false);
+    forwarder_->notifierIs(nullptr);
+  }
+  forwarder_ = forwarder;
+}
+
+void Entity::ZavNboAttrLogSa::flagIs(U32 bit, bool set) {
+  flags_ = Zav_BitSet(set ? flags_.bits() | bit : flags_.bits() & ~bit);
+}
+
+void Entity::ZavNboAttrLogSa::zavDoZombieReactors(bool zombie) {
+  if (zombie == zavMarkedForDeletion()) return;
+  if (forwarder_ && forwarder_->zavMarkedForDeletion() != zombie) {
+    forwarder_->isRegisteredNotifieeIs(!zombie);
+    forwarder_->zavMarkedForDeletionIs(zombie);
+  }
+  zavMarkedForDeletionIs(zombie);
+}
+
+void Entity::ZavNboAttrLogSa::retire() {
+  if (retired()) return;
+  zavDoZombieReactors(true);
+  for (auto const& [key, child] : std::exchange(children_, {})) child->retire();
+  if (NboAttrLog::Demuxer* const output = std::exchange(output_, nullptr)) {
+    output->adapterDel(*this);
+  }
+}
+
+std::size_t Entity::ZavNboAttrLogSa::marks() const { return flow_ ? flow_->marks() : 0; }
+
+Ptr<NboAttrLog::FlowOut> Entity::ZavNboAttrLogSa::flowOutIs(NboAttrLog::Demuxer& output,
+                                                            ConnectDesc const& connection,
+                                                            bool flag, AttributeId start) {
+  zavRawFlowOutIs(allocate<NboAttrLog::FlowOut>(output, *this, connection, flag, start));
+  return flow_;
+}
+
+Ptr<Entity::ZavNboAttrLogSa> Entity::ZavNboAttrLogSa::cloneSa() const { return nullptr; }
+
+std::span<AttributeId const> Entity::ZavNboAttrLogSa::attrIdsReqSync() const {
+  static constexpr AttributeId none[] = {0};
+  return none;
+}
+
+void Entity::ZavNboAttrLogSa::freeResyncState(Ptr<NboAttrLog::FlowOut> const& flow) {
+  if (flow) flow->zavFlowOutBookmarkDeq(flow->attrId());
+}
+
+void Entity::ZavNboAttrLogSa::refuse(std::string const& why) { throw StreamException(why); }
+
+// ---- Writing
+
+bool Entity::ZavNboAttrLogSa::handlingFlowInFor(AttributeId id, std::string_view key) {
+  if (!applying_ || applying_->first != id || applying_->second != key) return false;
+  applying_.reset();
+  return true;
+}
+
+bool Entity::ZavNboAttrLogSa::passesGate(StreamedAttribute const& attribute, std::string_view key) {
+  if (flag(AdapterFlags::suspended) || retired()) return false;
+  bool const fromPeer = flag(AdapterFlags::isActive);
+  if (!fromPeer && handlingFlowInFor(attribute.id, key)) return false;
+  flagIs(AdapterFlags::isActive, false);
+  bool const able = !fromPeer && flag(AdapterFlags::outputEnabled) &&
+                    !flag(AdapterFlags::outputBlocked | AdapterFlags::unconfirmed);
+  if (!able || output_ == nullptr || zavNotifierEntity() == nullptr) return false;
+  if (flag(AdapterFlags::readOnly) && !output_->convertedToWritable(*this, false)) {
+    throw ReadOnlyException(std::string(attribute.name) + " is read-only");
+  }
+  flagIs(AdapterFlags::clearedOnWrite, false);
+  return true;
+}
+
+template <typename Write, typename Mark>
+Entity::ZavNboAttrLogSa::Outcome Entity::ZavNboAttrLogSa::decide(StreamedAttribute const& attribute,
+                                                                 bool isMember, Write const& write,
+                                                                 Mark const& mark) {
+  bool const room = output_->hasSufficientBuffer();
+  if (!flag(AdapterFlags::flowOnDemand)) {
+    // Without a flow there is nothing to keep a mark in: the record goes at once.
+    bool const now =
+        !flow_ ||
+        (isMember ? room && output_->prepareImmediateTransmission(*this, attribute.id, false)
+                  : output_->prepareImmediateTransmission(*this, attribute.id, !room));
+    if (!now) {
+      mark(*flow_, true);
+      return Outcome::marked;
+    }
+  } else if (!flag(AdapterFlags::inFlowOutPass) && !(room && !flag(AdapterFlags::queueWrites))) {
+    Ptr<ZavNboAttrLogSa> const keep(this);
+    if (!flow_) output_->createFlowOut(*this, ConnectDesc(), false, 0x7FFFFFFF);
+    if (!flow_) return Outcome::skipped;
+    // The pass resumes at the earliest of what waits.
+    AttributeId const resume = flow_->attrId();
+    flow_->attrIdIs(resume == 0 ? attribute.id : std::min(resume, attribute.id));
+    mark(*flow_, true);
+    return Outcome::marked;
+  }
+  write();
+  if (flow_) mark(*flow_, false);
+  return Outcome::written;
+}
+
+Entity::ZavNboAttrLogSa::Outcome Entity::ZavNboAttrLogSa::writeScalar(
+    StreamedAttribute const& attribute) {
+  if (!passesGate(attribute, {})) return Outcome::skipped;
+  return decide(
+      attribute,
+      false,
+      [&] {
+        NboAttrLog::Out& out = output_->payload();
+        attribute.writeValue(*zavNotifierEntity(), out);
+        output_->recordIs(*this, attribute.id, out.bytes());
+      },
+      [&](NboAttrLog::FlowOut& flow, bool dirty) { flow.zavIsDirtyIs(attribute.id, dirty); });
+}
+
+Entity::ZavNboAttrLogSa::Outcome Entity::ZavNboAttrLogSa::writeMember(
+    StreamedAttribute const& attribute, std::string const& key) {
+  if (!passesGate(attribute, key)) return Outcome::skipped;
+  return decide(
+      attribute,
+      true,
+      [&] {
+        if (attribute.isChildren) {
+          childRecordOf(attribute, key);
+        } else {
+          recordOf(attribute, key);
+        }
+      },
+      [&](NboAttrLog::FlowOut& flow, bool dirty) {
+        auto& keys = flow.dirtyKeys(attribute.id);
+        if (dirty) {
+          keys.insert(key);
+        } else {
+          keys.erase(key);
+        }
+      });
+}
+
+// The record carries the member's state when it is written: a member that changed meanwhile goes
+// with its latest value, and one that has gone as a removal.
+void Entity::ZavNboAttrLogSa::recordOf(StreamedAttribute const& attribute, std::string const& key) {
+  NboAttrLog::Out& out = output_->payload();
+  bool const present = attribute.writeMember(*zavNotifierEntity(), key, out);
+  output_->recordIs(*this, present ? attribute.id : -attribute.id, out.bytes());
+}
+
+// A child is announced by its parent's record, which names it and gives its adapter's number; its
+// own adapter then sends it whole, and each change. A child that has left streams no more,
+// whatever still holds it.
+void Entity::ZavNboAttrLogSa::childRecordOf(StreamedAttribute const& attribute,
+                                            std::string const& key) {
+  Ptr<Entity> const child = attribute.childOf(*zavNotifierEntity(), key);
+  auto const bound = children_.find({attribute.id, key});
+  Ptr<ZavNboAttrLogSa> adapter = bound == children_.end() ? nullptr : bound->second;
+  if (adapter && (!child || adapter->zavNotifierEntity() != child.get())) {
+    retireChild(attribute.id, key);
+    adapter = nullptr;
+  }
+  auto const* const name = reinterpret_cast<U8 const*>(key.data());
+  if (!child) {
+    output_->recordIs(*this, -attribute.id, {name, key.size()});
+    return;
+  }
+  if (!adapter) {
+    U32 const inherited =
+        flags_.bits() & AdapterFlags::notificationBitMask & AdapterFlags::inheritedFlagsMask;
+    adapter = child->zavNboAttrLogSaIs(Zav_BitSet(inherited), 1, output_);
+    if (!adapter) refuse(std::string(child->fwkType()->name) + " cannot be streamed");
+    output_->doFixChildFlags(*this, *adapter);
+    children_[{attribute.id, key}] = adapter;
+  }
+  NboAttrLog::Out& out = output_->payload();
+  out.put(adapter->entityId().number);
+  std::vector<U8> payload(name, name + key.size());
+  payload.insert(payload.end(), out.bytes().begin(), out.bytes().end());
+  FlagScope const creating(*adapter, AdapterFlags::writingCreation, true);
+  output_->recordIs(*this, attribute.id, payload);
+}
+
+StreamedAttribute const* Entity::ZavNboAttrLogSa::streamedAttribute(std::string_view) const {
+  return nullptr;
+}
+
+void Entity::ZavNboAttrLogSa::childAttrLogIs(char const* attrName, Ptr<Entity> const& child) {
+  Entity* const entity = zavNotifierEntity();
+  StreamedAttribute const* const attribute = streamedAttribute(attrName);
+  if (entity == nullptr || attribute == nullptr || !attribute->isChildren) {
+    refuse(std::string("No children are streamed as ") + attrName);
+  }
+  if (!child) refuse(std::string("No child to announce in ") + attrName);
+  std::string const key = StreamImpl::encode(child->name());
+  if (child->parent() != entity || attribute->childOf(*entity, key) != child) {
+    refuse("The entity does not hold " + std::string(child->name()) + " in " + attrName);
+  }
+  if (output_ != nullptr) childRecordOf(*attribute, key);
+}
+
+void Entity::ZavNboAttrLogSa::retireChild(AttributeId id, std::string const& key) {
+  auto const bound = children_.find({id, key});
+  if (bound == children_.end()) return;
+  Ptr<ZavNboAttrLogSa> const child = bound->second;
+  children_.erase(bound);
+  child->retire();
+}
+
+void Entity::ZavNboAttrLogSa::onAttribute(AttributeId, void const*) {}
+
+bool Entity::ZavNboAttrLogSa::onAttributeOfLevel(AttributeId id, void const* key,
+                                                 StreamLevel const& level) {
+  StreamedAttribute const* const attribute = find(level, id);
+  if (attribute == nullptr) return false;
+  if (!attribute->isCollection) {
+    writeScalar(*attribute);
+  } else if (key != nullptr) {
+    std::string bytes;
+    attribute->encodeKey(key, bytes);
+    writeMember(*attribute, bytes);
+  }
+  return true;
+}
+
+// ---- Passes
+
+AttributeId Entity::ZavNboAttrLogSa::handleAttrFlowOut(AttributeId) { return 0; }
+
+bool Entity::ZavNboAttrLogSa::continueFlowOut() const {
+  return output_ != nullptr && output_->continueFlowOut();
+}
+
+AttributeId Entity::ZavNboAttrLogSa::passLevel(AttributeId id, StreamLevel const& level,
+                                               BasePass basePass) {
+  std::span<StreamedAttribute const> const own = level.attributes;
+  if (own.empty()) return basePass(*this, id);
+  FlagScope const pass(*this, AdapterFlags::inFlowOutPass, flow_ != nullptr);
+  // What is left: nothing only when nothing waits, wherever the pass stopped.
+  auto const resumeAt = [&](AttributeId from) { return flow_ ? flow_->nextPending(from) : 0; };
+  if (id < own.front().id) {
+    if (AttributeId const base = basePass(*this, id); base != 0) return base;
+    if (!continueFlowOut()) return resumeAt(own.front().id);
+    id = own.front().id;
+  }
+  for (std::size_t each = 0; each != own.size(); ++each) {
+    StreamedAttribute const& attribute = own[each];
+    if (attribute.id < id) continue;
+    bool const last = each + 1 == own.size();
+    if (flow_) flow_->attrIdIs(attribute.id);
+    if (attribute.isCollection) {
+      bool const done = serializeColl(attribute);
+      if (!done && (last || !continueFlowOut())) return attribute.id;
+    } else if (flow_ && flow_->zavIsDirty(attribute.id)) {
+      writeScalar(attribute);
+    }
+    if (!last && !continueFlowOut()) return resumeAt(own[each + 1].id);
+  }
+  return resumeAt(0);
+}
+
+bool Entity::ZavNboAttrLogSa::serializeColl(StreamedAttribute const& attribute) {
+  if (flag(AdapterFlags::suspended) || retired()) return false;
+  if (!flag(AdapterFlags::isActive) && applying_ && applying_->first == attribute.id) return false;
+  bool const able = !flag(AdapterFlags::isActive) && flag(AdapterFlags::outputEnabled) &&
+                    !flag(AdapterFlags::outputBlocked | AdapterFlags::unconfirmed);
+  Entity* const entity = zavNotifierEntity();
+  if (!able || output_ == nullptr || entity == nullptr) return true;
+  if (flag(AdapterFlags::readOnly) && !output_->convertedToWritable(*this, false)) {
+    throw ReadOnlyException(std::string(attribute.name) + " is read-only");
+  }
+
+  std::string key;
+  if (!flow_) {
+    std::optional<std::string> after;
+    while (attribute.nextKey(*entity, after ? &*after : nullptr, key)) {
+      writeMember(attribute, key);
+      after = key;
+    }
+    return true;
+  }
+  NboAttrLog::FlowOut& flow = *flow_;
+  if (!flow.syncSuppressed() && !flow.zavHasSynced(attribute.id)) {
+    // An empty bookmark stands for a sweep that has begun and written nothing yet.
+    std::optional<std::string> after = flow.zavFlowOutBookmarkDeq(attribute.id);
+    if (!after) {
+      output_->sendTransactionMarker(*this, attribute.id, Marker::begin);
+      after.emplace();
+    }
+    while (attribute.nextKey(*entity, after->empty() ? nullptr : &*after, key)) {
+      // A member whose record could not go out now is tried again where the sweep resumes.
+      if (writeMember(attribute, key) != Outcome::written) {
+        flow.bookmarkIs(attribute.id, std::move(*after));
+        return false;
+      }
+      *after = key;
+      if (!continueFlowOut()) {
+        if (attribute.nextKey(*entity, &*after, key)) {
+          flow.bookmarkIs(attribute.id, std::move(*after));
+          return false;
+        }
+        flow.zavHasSyncedIs(attribute.id, true);
+        output_->sendTransactionMarker(*this, attribute.id, Marker::end);
+        return flow.dirtyKeys(attribute.id).empty();
+      }
+    }
+  }
+  if (flow.attrId() != attribute.id) return true;
+  if (!flow.zavHasSynced(attribute.id)) {
+    flow.zavHasSyncedIs(attribute.id, true);
+    output_->sendTransactionMarker(*this, attribute.id, Marker::end);
+  }
+  auto& dirty = flow.dirtyKeys(attribute.id);
+  while (!dirty.empty()) {
+    if (!continueFlowOut()) return false;
+    if (writeMember(attribute, *dirty.begin()) != Outcome::written) return false;
+  }
+  return true;
+}
+
+void Entity::ZavNboAttrLogSa::serializeOrphanOf(StreamLevel const& level) {
+  Entity* const entity = zavNotifierEntity();
+  if (output_ == nullptr || entity == nullptr) return;
+  FlagScope const creating(*this, AdapterFlags::writingCreation, true);
+  NboAttrLog::Out& out = output_->payload();
+  out.put(static_cast<U32>(level.typeNames.size()));
+  for (char const* name : level.typeNames) out.put(String(name));
+  out.put(String(entity->name()));
+  output_->creationRecordIs(*this, out.bytes());
+}
+
+void Entity::ZavNboAttrLogSa::doSerializeOrphan() { serializeOrphanOf({}); }
+
+// ---- Receiving
+
+namespace {
+
+/// Tells the adapter the key of each member that a received record changes, before the change.
+class KeyScope final : public ApplyScope {
+ public:
+  explicit KeyScope(std::function<void(std::string const&)> keyIs) : keyIs_(std::move(keyIs)) {}
+  void keyIs(std::string const& key) override { keyIs_(key); }
+
+ private:
+  std::function<void(std::string const&)> keyIs_;
+};
+
+}  // namespace
+
+void Entity::ZavNboAttrLogSa::doHandleAttrDeserialization(AttributeId id, bool, U32,
+                                                          NboAttrLog::In&) {
+  refuse("A record of attribute " + std::to_string(id) + ", which is not streamed");
+}
+
+bool Entity::ZavNboAttrLogSa::receiveLevel(AttributeId id, NboAttrLog::In& in,
+                                           StreamLevel const& level) {
+  AttributeId const plain = id < 0 ? -id : id;
+  StreamedAttribute const* const attribute = find(level, plain);
+  if (attribute == nullptr) return false;
+  if (flag(AdapterFlags::readOnlyProxy) && !output_->allowWriteFromReadOnlyRemote(*this, id)) {
+    refuse(std::string("A record of ") + attribute->name + " from a read-only proxy");
+  }
+  Entity* const entity = zavNotifierEntity();
+  if (entity == nullptr) return true;
+  if (id < 0 && !attribute->isCollection) {
+    refuse(std::string("A removal from ") + attribute->name + ", which is no collection");
+  }
+  try {
+    if (attribute->isChildren) {
+      receiveChild(*attribute, id < 0, in);
+    } else if (attribute->isCollection) {
+      KeyScope scope([&](std::string const& key) {
+        applying_.emplace(plain, key);
+        if (auto const found = stale_.find(plain); found != stale_.end()) found->second.erase(key);
+      });
+      attribute->applyMember(*entity, in, id < 0, scope);
+    } else {
+      applying_.emplace(plain, std::string());
+      attribute->applyValue(*entity, in);
+    }
+  } catch (ReadOnlyException const&) {
+    applying_.reset();
+    throw;
+  } catch (StreamException const&) {
+    applying_.reset();
+    throw;
+  } catch (std::exception const& error) {
+    applying_.reset();
+    refuse(std::string("A record of ") + attribute->name + " was refused: " + error.what());
+  }
+  applying_.reset();
+  if (in.remaining() != 0) refuse(std::string("A record of ") + attribute->name + " is too long");
+  return true;
+}
+
+void Entity::ZavNboAttrLogSa::receiveChild(StreamedAttribute const& attribute, bool removal,
+                                           NboAttrLog::In& in) {
+  Entity& entity = *zavNotifierEntity();
+  std::string const key = StreamImpl::encode(readField<Name>(in));
+  applying_.emplace(attribute.id, key);
+  if (auto const found = stale_.find(attribute.id); found != stale_.end()) {
+    found->second.erase(key);
+  }
+  if (removal) {
+    retireChild(attribute.id, key);
+    attribute.removeMember(entity, key);
+    applying_.reset();
+    return;
+  }
+  EntityId const id{in.nextU32(), false};
+  Ptr<Entity> const child = attribute.adoptChild(entity, key);
+  auto const bound = children_.find({attribute.id, key});
+  if (bound != children_.end() && bound->second->entityId() == id &&
+      bound->second->zavNotifierEntity() == child.get()) {
+    applying_.reset();
+    return;  // announced again, by a sweep
+  }
+  retireChild(attribute.id, key);
+  // An observer may have removed the child again at once: what the peer sends it is dropped.
+  if (attribute.childOf(entity, key) != child) {
+    output_->entityIdLost(id);
+    applying_.reset();
+    return;
+  }
+  U32 const inherited =
+      flags_.bits() & AdapterFlags::notificationBitMask & AdapterFlags::inheritedFlagsMask;
+  Ptr<ZavNboAttrLogSa> const adapter = child->zavNboAttrLogSaIs(Zav_BitSet(inherited), 1, output_);
+  if (!adapter) refuse(std::string(child->fwkType()->name) + " cannot be streamed");
+  adapter->doEntityIdIs(id);
+  output_->doFixChildFlags(*this, *adapter);
+  children_[{attribute.id, key}] = adapter;
+  applying_.reset();
+}
+
+void Entity::ZavNboAttrLogSa::doHandleAttrTransaction(AttributeId id, Marker, U32,
+                                                      NboAttrLog::FlowIn*) {
+  refuse("A sweep of attribute " + std::to_string(id) + ", which is no collection");
+}
+
+bool Entity::ZavNboAttrLogSa::markerOfLevel(AttributeId id, Marker marker,
+                                            StreamLevel const& level) {
+  StreamedAttribute const* const attribute = find(level, id);
+  if (attribute == nullptr || !attribute->isCollection) return false;
+  Entity* const entity = zavNotifierEntity();
+  if (entity == nullptr) return true;
+  if (marker == Marker::begin) {
+    std::set<std::string>& stale = stale_[id];
+    stale.clear();
+    std::string key;
+    for (std::string const* after = nullptr; attribute->nextKey(*entity, after, key);) {
+      after = &*stale.insert(key).first;
+    }
+  } else if (marker == Marker::end) {
+    // What the peer did not send since the sweep began, it no longer has.
+    std::set<std::string> const stale = std::exchange(stale_[id], {});
+    for (std::string const& key : stale) {
+      applying_.emplace(id, key);
+      if (attribute->isChildren) retireChild(id, key);
+      try {
+        attribute->removeMember(*entity, key);
+      } catch (...) {
+        applying_.reset();
+        throw;
+      }
+      applying_.reset();
+    }
+  }
+  return true;
+}
+
+}  // namespace Zav
+
+namespace Zav {
+
+void childAttrLogIs(ZavType const*, char const* attrName, Ptr<Entity> const& child,
+                    NboAttrLog::Demuxer* output) {
+  if (!child) throw StreamException(std::string("No child to announce in ") + attrName);
+  Entity* const parent = child->parent();
+  if (parent == nullptr) throw StreamException(std::string(child->name()) + " has no parent");
+  Entity::ZavNboAttrLogSa* const adapter = parent->zavNboAttrLogSa(output);
+  if (adapter == nullptr) {
+    throw StreamException("The parent of " + std::string(child->name()) +
+                          " is not streamed on that output");
+  }
+  adapter->childAttrLogIs(attrName, child);
+}
+
+}  // namespace Zav

@@ -1,0 +1,430 @@
+// The stream adapter against an output that records what it is given and answers as it is told:
+// the write decision in both modes, flows, sweeps, passes, the receive side and the adapter's
+// life, on the name map of tunnel RIBs and on the other streamed types.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <tunnel/decap/DecapGroup.h>
+#include <tunnel/table/TunnelTable.h>
+#include <zav/log/Adapter.h>
+
+#include "support/Samples.h"
+
+namespace {
+
+using namespace Tunnel::TunnelTable;
+using Zav::AdapterFlags::flowOnDemand;
+using Zav::AdapterFlags::outputEnabled;
+using Adapter = Zav::StreamAdapter;
+using Marker = Zav::NboAttrLog::Demuxer::Marker;
+
+/// What the output was given: a change (or removal) of `id`, a marker or an announcement.
+struct Record {
+  enum Kind { change, begin, end, creation } kind;
+  Zav::AttributeId id;
+  std::vector<U8> payload;
+
+  Zav::NboAttrLog::In in() const { return Zav::NboAttrLog::In(payload); }
+};
+
+class Output final : public Zav::NboAttrLog::Demuxer {
+ public:
+  bool room = true;
+  bool immediate = true;
+  /// How many more records a pass may write; none left stops it.
+  int budget = 1000;
+  std::vector<Record> records;
+  std::vector<Zav::Ptr<Adapter>> adapters;
+
+  bool hasSufficientBuffer() const override { return room; }
+  bool continueFlowOut() const override { return budget > 0; }
+  bool prepareImmediateTransmission(Adapter&, Zav::AttributeId, bool wait) override {
+    return immediate && !wait;
+  }
+  void createFlowOut(Adapter& adapter, Zav::ConnectDesc const& connection, bool flag,
+                     Zav::AttributeId start) override {
+    if (adapter.flowOut() == nullptr) adapter.flowOutIs(*this, connection, flag, start);
+  }
+  void recordIs(Adapter&, Zav::AttributeId id, std::span<U8 const> payload) override {
+    add({Record::change, id, {payload.begin(), payload.end()}});
+  }
+  void creationRecordIs(Adapter&, std::span<U8 const> payload) override {
+    add({Record::creation, 0, {payload.begin(), payload.end()}});
+  }
+  void sendTransactionMarker(Adapter&, Zav::AttributeId id, Marker marker) override {
+    add({marker == Marker::begin ? Record::begin : Record::end, id, {}});
+  }
+  void adapterIs(Zav::Ptr<Adapter> const& adapter) override { adapters.push_back(adapter); }
+  void adapterDel(Adapter& adapter) override {
+    std::erase_if(adapters, [&](auto const& each) { return each.get() == &adapter; });
+  }
+  Adapter* adapterOf(Zav::Entity const& entity) const override {
+    for (auto const& each : adapters) {
+      if (each->zavNotifierEntity() == &entity) return each.get();
+    }
+    return nullptr;
+  }
+  void entityIdLost(Zav::EntityId) override {}
+  void doFixChildFlags(Adapter& parent, Adapter& child) override {
+    child.flagsIs(parent.flags());
+    child.doEntityIdIs({++numbers_, true});
+  }
+
+  /// Runs passes from `start` until one answers 0, or the budget is spent.
+  Zav::AttributeId pass(Adapter& adapter, Zav::AttributeId start) {
+    Zav::AttributeId at = start;
+    do {
+      adapter.flowOut()->attrIdIs(at);
+      at = adapter.handleAttrFlowOut(at);
+    } while (at != 0 && budget > 0);
+    return at;
+  }
+
+  std::vector<Zav::AttributeId> ids() const {
+    std::vector<Zav::AttributeId> list;
+    for (Record const& each : records) list.push_back(each.id);
+    return list;
+  }
+
+ private:
+  void add(Record record) {
+    records.push_back(std::move(record));
+    --budget;
+  }
+
+  U32 numbers_ = 0;
+};
+
+struct NameMap : testing::Test {
+  Output output;
+  Zav::Ptr<TunnelRibNameIdMap> map = tunnelRibNameIdMapFactory("ribs");
+
+  Adapter& adapter(U32 flags = outputEnabled) {
+    return *map->zavNboAttrLogSaIs(Zav::Zav_BitSet(flags), 7, &output);
+  }
+  /// An adapter without `flowOnDemand` and its flow, with nothing pending.
+  Adapter& withFlow(U32 flags = outputEnabled) {
+    Adapter& made = adapter(flags);
+    made.flowOutIs(output, {}, false, 0x7FFFFFFF);
+    return made;
+  }
+};
+
+TEST_F(NameMap, AChangeGoesOutAtOnceOrWaitsAsOneMarkWhenTheOutputRefuses) {
+  Adapter& streamed = withFlow();
+  map->currentIdIs(5);
+  ASSERT_EQ(output.ids(), (std::vector<Zav::AttributeId>{260}));
+  EXPECT_EQ(output.records[0].in().nextU32(), 5u);
+
+  output.immediate = false;
+  map->currentIdIs(6);
+  map->currentIdIs(7);
+  map->tunnelRibNameIs("blue");  // a member and the counter that numbers it
+  EXPECT_EQ(output.records.size(), 1u);
+  EXPECT_TRUE(streamed.flowOut()->zavIsDirty(260));
+  EXPECT_EQ(streamed.flowOut()->dirtyKeys(259).size(), 1u);
+  EXPECT_EQ(streamed.marks(), 2u);
+
+  // The pass sends the latest state of each, once.
+  output.immediate = true;
+  output.records.clear();
+  EXPECT_EQ(output.pass(streamed, 259), 0);
+  ASSERT_EQ(output.ids(), (std::vector<Zav::AttributeId>{259, 260}));
+  EXPECT_EQ(output.records[1].in().nextU32(), map->currentId());
+  EXPECT_EQ(streamed.marks(), 0u);
+}
+
+TEST_F(NameMap, ARemovalCarriesTheKeyAloneAndAnEqualMemberWritesNothing) {
+  withFlow();
+  map->nameToIdIs("red", TunnelRibId(3));
+  map->nameToIdIs("red", TunnelRibId(3));
+  map->nameToIdDel("red");
+  ASSERT_EQ(output.ids(), (std::vector<Zav::AttributeId>{259, -259}));
+  auto in = output.records[1].in();
+  EXPECT_EQ(in.nextString(), "red");
+  EXPECT_EQ(in.remaining(), 0u);
+}
+
+TEST_F(NameMap, TheGateStopsChangesOfASuspendedOrReadOnlyAdapterAndOneFromThePeer) {
+  Adapter& streamed = withFlow(outputEnabled | Zav::AdapterFlags::suspended);
+  map->currentIdIs(9);
+  EXPECT_TRUE(output.records.empty());
+  EXPECT_EQ(streamed.marks(), 0u);
+
+  // The next change comes from the peer: nothing goes out for it, and the bit goes.
+  streamed.flagsIs(Zav::Zav_BitSet(outputEnabled | Zav::AdapterFlags::isActive));
+  map->currentIdIs(10);
+  EXPECT_TRUE(output.records.empty());
+  EXPECT_FALSE(streamed.flag(Zav::AdapterFlags::isActive));
+  map->currentIdIs(11);
+  EXPECT_EQ(output.records.size(), 1u);
+
+  streamed.flagsIs(Zav::Zav_BitSet(outputEnabled | Zav::AdapterFlags::readOnly));
+  output.records.clear();
+  EXPECT_THROW(
+      {
+        try {
+          map->nameToIdIs("green", TunnelRibId(4));
+        } catch (Zav::ReadOnlyException const& error) {
+          EXPECT_STREQ(error.what(), "nameToId is read-only");
+          throw;
+        }
+      },
+      Zav::ReadOnlyException);
+  EXPECT_TRUE(output.records.empty());
+  EXPECT_EQ(streamed.marks(), 0u);
+}
+
+TEST_F(NameMap, AFlowMarksWhatItsStartLeavesToSend) {
+  struct Case {
+    Zav::AttributeId start;
+    bool synchronised;
+    bool dirty;
+  };
+  for (Case const& each : {Case{0x7FFFFFFF, true, false},
+                           Case{259, false, true},
+                           Case{260, true, true},
+                           Case{0, false, true}}) {
+    SCOPED_TRACE(each.start);
+    auto const flow = adapter().flowOutIs(output, {}, false, each.start);
+    EXPECT_EQ(flow->zavHasSynced(259), each.synchronised);
+    EXPECT_EQ(flow->zavIsDirty(260), each.dirty);
+    EXPECT_FALSE(flow->hasDirtyCollKeys());
+  }
+}
+
+TEST_F(NameMap, ASweepResumesAfterItsBookmarkAndEndsOnlyOnceEveryMemberIsOut) {
+  for (char const* name : {"a", "b", "c", "d"}) map->tunnelRibNameIs(name);
+  U32 const members = map->nameToIdCount();  // and the system tunnel RIB
+  Adapter& streamed = adapter();
+  streamed.flowOutIs(output, {}, false, 0);
+
+  // Two records a pass: the begin marker and one member, then two members each.
+  output.budget = 2;
+  Zav::AttributeId at = streamed.handleAttrFlowOut(0);
+  EXPECT_EQ(at, 259);
+  ASSERT_EQ(output.records.size(), 2u);
+  EXPECT_EQ(output.records[0].kind, Record::begin);
+  std::size_t passes = 1;
+  for (; at != 0; ++passes) {
+    output.budget = 2;
+    streamed.flowOut()->attrIdIs(at);
+    at = streamed.handleAttrFlowOut(at);
+  }
+  std::size_t begins = 0;
+  std::size_t ends = 0;
+  std::size_t changes = 0;
+  for (Record const& each : output.records) {
+    begins += each.kind == Record::begin;
+    ends += each.kind == Record::end;
+    changes += each.kind == Record::change && each.id == 259;
+  }
+  EXPECT_EQ(begins, 1u);
+  EXPECT_EQ(ends, 1u);
+  EXPECT_EQ(changes, members);
+  EXPECT_EQ(output.records.back().id, 260);
+  EXPECT_TRUE(streamed.flowOut()->zavHasSynced(259));
+  EXPECT_GT(passes, 2u);
+}
+
+TEST_F(NameMap, ASweepStoppedAfterItsLastMemberSendsTheEndMarkerAtOnce) {
+  Adapter& streamed = adapter();
+  streamed.flowOutIs(output, {}, false, 259);
+  output.budget = 2;  // the begin marker, then the one member
+  EXPECT_EQ(streamed.handleAttrFlowOut(259), 260);
+  ASSERT_EQ(output.records.size(), 3u);
+  EXPECT_EQ(output.records[2].kind, Record::end);
+  EXPECT_TRUE(streamed.flowOut()->zavHasSynced(259));
+}
+
+TEST_F(NameMap, AMemberThatCannotGoOutIsNotSweptPastAndAKeyRemovedMeanwhileGoesAsARemoval) {
+  map->tunnelRibNameIs("a");
+  Adapter& streamed = adapter();
+  streamed.flowOutIs(output, {}, false, 0);
+  output.immediate = false;
+  EXPECT_NE(streamed.handleAttrFlowOut(0), 0);
+  ASSERT_EQ(output.records.size(), 1u);  // the begin marker, and no end marker
+  EXPECT_FALSE(streamed.flowOut()->zavHasSynced(259));
+
+  output.immediate = true;
+  map->tunnelRibNameDel("a");  // goes out at once as a removal
+  map->nameToIdIs("b", TunnelRibId(9));
+  output.immediate = false;
+  map->nameToIdDel("b");  // waits as a mark
+  output.immediate = true;
+  output.records.clear();
+  EXPECT_EQ(output.pass(streamed, 259), 0);
+  std::vector<Zav::AttributeId> const ids = output.ids();
+  EXPECT_EQ(ids.back(), 260);
+  bool removed = false;
+  for (Record const& each : output.records) {
+    if (each.id == -259 && each.in().nextString() == "b") removed = true;
+  }
+  EXPECT_TRUE(removed);
+  EXPECT_EQ(streamed.marks(), 0u);
+}
+
+TEST_F(NameMap, OnDemandAChangeWithRoomGoesOutAndOneWithoutMakesTheFlowThatHoldsIt) {
+  Adapter& streamed = adapter(outputEnabled | flowOnDemand);
+  map->currentIdIs(3);
+  EXPECT_EQ(output.records.size(), 1u);
+  EXPECT_EQ(streamed.flowOut(), nullptr);
+
+  output.room = false;
+  map->nameToIdIs("x", TunnelRibId(5));
+  ASSERT_NE(streamed.flowOut(), nullptr);
+  EXPECT_EQ(streamed.flowOut()->attrId(), 259);
+  EXPECT_EQ(streamed.flowOut()->dirtyKeys(259).size(), 1u);
+  EXPECT_FALSE(streamed.flowOut()->zavIsDirty(260));
+  // A later mark leaves the pass to resume at the earlier one.
+  map->currentIdIs(4);
+  EXPECT_EQ(streamed.flowOut()->attrId(), 259);
+  EXPECT_TRUE(streamed.flowOut()->zavIsDirty(260));
+  output.room = true;
+  output.records.clear();
+  EXPECT_EQ(output.pass(streamed, streamed.flowOut()->attrId()), 0);
+  EXPECT_EQ(output.ids(), (std::vector<Zav::AttributeId>{259, 260}));
+
+  // With writes queued, even a change with room waits.
+  streamed.flagIs(Zav::AdapterFlags::queueWrites, true);
+  output.records.clear();
+  map->currentIdIs(8);
+  EXPECT_TRUE(output.records.empty());
+  EXPECT_TRUE(streamed.flowOut()->zavIsDirty(260));
+}
+
+TEST_F(NameMap, APassStoppedAfterOneCollectionSaysThatAnotherIsStillToBeSent) {
+  Output hwOutput;
+  auto const table = nexthopHwTunnelTableFactory("hw");
+  Adapter& streamed = *table->zavNboAttrLogSaIs(Zav::Zav_BitSet(outputEnabled), 1, &hwOutput);
+  streamed.flowOutIs(hwOutput, {}, false, 386);
+  hwOutput.budget = 2;  // the markers of the empty entry collection
+  EXPECT_EQ(streamed.handleAttrFlowOut(386), 387);
+  EXPECT_FALSE(streamed.flowOut()->zavHasSynced(387));
+}
+
+TEST_F(NameMap, AnExistingAdapterTakesOnlyTheOwnersBitsAndAClonesHasNone) {
+  EXPECT_EQ(map->zavNboAttrLogSaIs(Zav::Zav_BitSet(outputEnabled), 1, nullptr), nullptr);
+  Adapter& first = adapter(outputEnabled | flowOnDemand);
+  Adapter& again = adapter(Zav::AdapterFlags::readOnly);
+  EXPECT_EQ(&again, &first);
+  EXPECT_EQ(first.flags().bits(), outputEnabled | flowOnDemand | Zav::AdapterFlags::readOnly);
+  EXPECT_EQ(map->zavNboAttrLogSa(&output), &first);
+
+  auto const clone = first.cloneSa();
+  EXPECT_EQ(clone->zavNotifierEntity(), map.get());
+  EXPECT_EQ(clone->number(), 1u);
+  EXPECT_EQ(clone->flags().bits(), Zav::AdapterFlags::readOnly);
+}
+
+TEST_F(NameMap, AReceivedChangeIsAppliedAndNotSentBackAndAProxyRefusesIt) {
+  Adapter& streamed = withFlow();
+  auto out = Zav::allocate<Zav::NboAttrLog::Out>();
+  out->put(U32{42});
+  Zav::NboAttrLog::In in(out->bytes());
+  streamed.doHandleAttrDeserialization(260, false, 0, in);
+  EXPECT_EQ(map->currentId(), 42u);
+  EXPECT_TRUE(output.records.empty());
+  map->currentIdIs(43);  // a change of this end goes out again
+  EXPECT_EQ(output.records.size(), 1u);
+
+  streamed.flagIs(Zav::AdapterFlags::readOnlyProxy, true);
+  Zav::NboAttrLog::In refused(out->bytes());
+  EXPECT_THROW(streamed.doHandleAttrDeserialization(260, false, 0, refused), Zav::StreamException);
+  EXPECT_EQ(map->currentId(), 43u);
+}
+
+TEST_F(NameMap, TheEndOfAReceivedSweepRemovesWhatItDidNotSendWithoutSendingItBack) {
+  map->tunnelRibNameIs("stale");
+  map->tunnelRibNameIs("kept");
+  Adapter& streamed = withFlow();
+  streamed.doHandleAttrTransaction(259, Marker::begin, 0, nullptr);
+  for (char const* name : {"kept", "system-tunnel-rib"}) {
+    auto out = Zav::allocate<Zav::NboAttrLog::Out>();
+    out->put(Zav::String(name));
+    out->put(U32{map->nameToId(name).value()});
+    Zav::NboAttrLog::In in(out->bytes());
+    streamed.doHandleAttrDeserialization(259, false, 0, in);
+  }
+  streamed.doHandleAttrTransaction(259, Marker::end, 0, nullptr);
+  EXPECT_FALSE(map->nameToIdHas("stale"));
+  EXPECT_TRUE(map->nameToIdHas("kept"));
+  EXPECT_TRUE(output.records.empty());
+  EXPECT_THROW(streamed.doHandleAttrTransaction(260, Marker::begin, 0, nullptr),
+               Zav::StreamException);
+}
+
+TEST(StreamAdapter, EachTypeListsTheCollectionsThatANewPeerGetsWholeAndAnnouncesItsLevels) {
+  Output output;
+  auto const adapterOf = [&](Zav::Ptr<Zav::Entity> const& entity) {
+    return entity->zavNboAttrLogSaIs(Zav::Zav_BitSet(outputEnabled), 1, &output);
+  };
+  using Ids = std::vector<Zav::AttributeId>;
+  struct Case {
+    Zav::Ptr<Zav::Entity> entity;
+    Ids reqSync;
+  };
+  for (Case const& each : {
+           Case{tunnelRibNameIdMapFactory("a"), {259, 0}},
+           Case{nexthopTunnelTableFactory("b"), {386, 0}},
+           Case{nexthopHwTunnelTableFactory("c"), {386, 387, 0}},
+           Case{ldpTunnelTableFactory("d"), {0}},
+           Case{bgpLuConvergenceFactory("e"), {0}},
+           Case{tunnelConvergenceFactory("f"), {258, 0}},
+           Case{Zav::allocate<Tunnel::Decap::DecapGroup>("g"), {258, 259, 0}},
+           Case{Tunnel::Decap::configInputFactory("h"), {258, 0}},
+       }) {
+    SCOPED_TRACE(each.entity->fwkType()->name);
+    auto const reqSync = adapterOf(each.entity)->attrIdsReqSync();
+    EXPECT_EQ(Ids(reqSync.begin(), reqSync.end()), each.reqSync);
+  }
+
+  auto const gre = greIntfTunnelTableFactory("gre");
+  adapterOf(gre)->doSerializeOrphan();
+  auto in = output.records.back().in();
+  ASSERT_EQ(in.nextU32(), 2u);
+  EXPECT_EQ(in.nextString(), "Tunnel::TunnelTable::L3IntfTunnelTableBase");
+  EXPECT_EQ(in.nextString(), "Tunnel::TunnelTable::TunnelTableBase");
+  EXPECT_EQ(in.nextString(), "gre");
+}
+
+TEST(StreamAdapter, AChildIsAnnouncedByItsParentsRecordAndStreamsThroughItsOwnAdapter) {
+  using namespace Tunnel::Decap;
+  Output output;
+  auto const input = configInputFactory("input");
+  auto const parent = input->zavNboAttrLogSaIs(Zav::Zav_BitSet(outputEnabled), 1, &output);
+  auto const group = input->decapGroupIs("g");
+  ASSERT_EQ(output.ids(), (std::vector<Zav::AttributeId>{258}));
+  auto in = output.records[0].in();
+  EXPECT_EQ(in.nextString(), "g");
+  Adapter* const child = group->zavNboAttrLogSa(&output);
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(in.nextU32(), child->entityId().number);
+
+  group->destinationPortIs(4789);  // from the group's adapter
+  ASSERT_EQ(output.records.size(), 2u);
+  EXPECT_EQ(output.records[1].id, 261);
+
+  // Asked again, the parent announces the same adapter.
+  Zav::ZavType const& type = ConfigInput::_zavType;
+  type.childAttrLogIs(&type, "decapGroup", group, &output);
+  EXPECT_EQ(output.records.back().id, 258);
+  EXPECT_EQ(group->zavNboAttrLogSa(&output), child);
+  EXPECT_THROW(type.childAttrLogIs(&type, "decapIp", group, &output), Zav::StreamException);
+  EXPECT_THROW(
+      type.childAttrLogIs(&type, "decapGroup", Zav::allocate<DecapGroup>("alone"), &output),
+      Zav::StreamException);
+
+  input->decapGroupDel("g");
+  EXPECT_EQ(output.records.back().id, -258);
+  EXPECT_EQ(group->zavNboAttrLogSa(&output), nullptr);
+  output.records.clear();
+  group->destinationPortIs(1);  // a removed group that lives on streams no more
+  EXPECT_TRUE(output.records.empty());
+}
+
+}  // namespace
