@@ -36,6 +36,7 @@ inline std::string outlineOf(Zav::ZavType const& type) {
       {0x382002ff, 'p'},  // an entity's parent
       {0xb9210300, 'E'},  // entities that the owner makes and parents
       {0xb82102ff, 'R'},  // references to entities
+      {0x102100ff, 'D'},  // an entity's children, by name
   };
   std::string text(type.base != nullptr ? type.base->unqualifiedName() : "");
   text += '(';
@@ -50,7 +51,8 @@ inline std::string outlineOf(Zav::ZavType const& type) {
 }
 
 /// The outline of `Zav::Entity`'s own attributes, with which every entity's begins.
-inline std::string const entityOutline = " 130n:name 138p:parent 139h:parentAttrName 141h:fullName";
+inline std::string const entityOutline =
+    " 130n:name 138p:parent 139h:parentAttrName 141h:fullName 143D:entity";
 
 struct Outline {
   std::string name;

@@ -34,6 +34,7 @@
   static Zav::AllocTrackTypeInfo zavAllocTrackTypeInfo_;                                     \
   Zav::ZavType const* fwkType() const override { return &_zavType; }                         \
   void zavChildrenDelAll() override;                                                         \
+  Zav::Ptr<Zav::Entity> zavChildNamed(Zav::Name const& name) const override;                 \
   Zav::Ptr<Zav::Entity::ZavNboAttrLogSa> zavNboAttrLogSaIs(Zav::Zav_BitSet flags,            \
                                                            U32 number,                       \
                                                            Zav::NboAttrLog::Demuxer* output) \
@@ -83,6 +84,9 @@
     return !std::is_void_v<Zav::StreamImpl::AdapterLevel<T>>;                                     \
   }                                                                                               \
   void T::zavChildrenDelAll() { Zav::childrenDelAll<T>(*this); }                                  \
+  Zav::Ptr<Zav::Entity> T::zavChildNamed(Zav::Name const& name) const {                           \
+    return Zav::childNamed<T>(*this, name);                                                       \
+  }                                                                                               \
   constinit Zav::AllocTrackTypeInfo T::zavAllocTrackTypeInfo_;                                    \
   ZAV_DEFINE(T)
 

@@ -89,6 +89,9 @@ class Entity : public PtrInterface {
   /// Removes every member of the entity's collections of children, one notification each.
   virtual void zavChildrenDelAll() {}
 
+  /// The child of that name in any of the entity's collections of children, or null.
+  virtual Ptr<Entity> zavChildNamed(Name const& /*name*/) const { return nullptr; }
+
   /// The entity's adapter for an output of the attribute log, made when there is none; an
   /// existing one takes the owner's bits of `flags`. Null without an output, or when peers cannot
   /// follow the entity.
@@ -135,7 +138,8 @@ constexpr auto Entity::model() {
   return attributes(entityAttribute(130, "name", AttrFlags::entityName, &Self::name),
                     entityAttribute(138, "parent", AttrFlags::entityParent, &Self::parentEntity),
                     entityAttribute(139, "parentAttrName", AttrFlags::hash, &Self::parentAttrName),
-                    entityAttribute(141, "fullName", AttrFlags::hash, &Self::fullName));
+                    entityAttribute(141, "fullName", AttrFlags::hash, &Self::fullName),
+                    ChildEntitiesAttribute{{143, "entity", AttrFlags::entityChildren}});
 }
 
 template <typename Level, typename... Parameters, typename... Keys>
@@ -294,6 +298,17 @@ void removeAllMembers(Owner& owner, Attribute const& attribute) {
 template <Literal name, typename Owner>
 void membersDelAll(Owner& owner) {
   removeAllMembers(owner, attributeNamed<Owner, name>());
+}
+
+/// The child of that name in a collection of children that `Owner` or one of its bases lists.
+template <typename Owner>
+Ptr<Entity> childNamed(Owner const& owner, Name const& name) {
+  Ptr<Entity> found;
+  if constexpr (Extends<Owner>) found = childNamed<BaseOf<Owner>>(owner, name);
+  forEachOwn<Owner, ItemKind::children>([&](auto const& attribute) {
+    if (!found) found = (owner.*attribute.member).get(name);
+  });
+  return found;
 }
 
 /// Empties every collection of children that `Owner` and its bases list, also of the children

@@ -108,6 +108,15 @@ struct ChildrenAttribute : Attribute {
   Handler handler;
 };
 
+class Entity;
+
+/// Every child of an entity, whichever of its collections holds it, by name: the `entity`
+/// attribute of every entity, which reflection gets.
+struct ChildEntitiesAttribute : Attribute {
+  static constexpr ItemKind kind = ItemKind::childEntities;
+  using Type = HashMap2018<Name, Ptr<Entity>>;
+};
+
 template <typename Owner, typename Child>
 constexpr auto children(AttributeId id, char const* name,
                         HashMap2018<Name, Ptr<Child>> Owner::*member,

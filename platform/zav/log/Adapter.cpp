@@ -481,6 +481,12 @@ void Entity::ZavNboAttrLogSa::serializeOrphanOf(StreamLevel const& level) {
 
 void Entity::ZavNboAttrLogSa::doSerializeOrphan() { serializeOrphanOf({}); }
 
+void Entity::ZavNboAttrLogSa::zavInstantiateSerialize() {
+  if (output_ == nullptr) return;
+  doSerializeOrphan();
+  flowOutIs(*output_, ConnectDesc(), false, 0);
+}
+
 // ---- Receiving
 
 namespace {

@@ -253,6 +253,10 @@ class Entity::ZavNboAttrLogSa : public PtrInterface::NotifieeConst {
   /// Writes the record that announces the entity.
   virtual void doSerializeOrphan();
 
+  /// Makes the entity on the peer: announces it, and gives the adapter a flow that sends all of
+  /// it, every collection whole.
+  void zavInstantiateSerialize();
+
   /// Applies one received record; `flag` and `number` are the output's.
   virtual void doHandleAttrDeserialization(AttributeId id, bool flag, U32 number,
                                            NboAttrLog::In& in);

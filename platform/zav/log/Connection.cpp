@@ -176,9 +176,7 @@ Connection::Adapter& Connection::adapterFor(Ptr<Entity> const& entity, StreamFla
 }
 
 void Connection::publish(Ptr<Entity> const& entity, StreamFlags flags) {
-  Adapter& adapter = adapterFor(entity, flags, {nextNumber_++, true});
-  adapter.doSerializeOrphan();
-  adapter.flowOutIs(*this, ConnectDesc(), false, 0);
+  adapterFor(entity, flags, {nextNumber_++, true}).zavInstantiateSerialize();
 }
 
 void Connection::subscribe(Ptr<Entity> const& copy, StreamFlags flags) {

@@ -29,7 +29,8 @@ constexpr ZavAttr recordOf(Item const& attribute, ZavType const* owner) {
                        ItemKind::members,
                        ItemKind::shared,
                        ItemKind::children,
-                       ItemKind::references>) {
+                       ItemKind::references,
+                       ItemKind::childEntities>) {
     record.type = typeOf<typename Item::Type::Member>;
     record.keyType = typeOf<typename Item::Type::Key>;
   } else {

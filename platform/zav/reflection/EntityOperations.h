@@ -126,6 +126,19 @@ Ptr<GenericIf> operateOn(ReferencesAttribute<Owner, Target, Handler> const& attr
   return operateOnEntities(attribute, owner, request);
 }
 
+/// Any child of the entity, by name; nothing changes through it.
+template <typename Owner>
+Ptr<GenericIf> operateOn(ChildEntitiesAttribute const&, Owner& owner, Request const& request) {
+  switch (request.op.code) {
+    case AttributeOp::get:
+      return wrapAttrValue(owner.zavChildNamed(request.keyAs<Name>()));
+    case AttributeOp::contains:
+      return wrap(owner.zavChildNamed(request.keyAs<Name>()) != nullptr);
+    default:
+      throwOpNotSupportedException(request.op);
+  }
+}
+
 template <typename Item>
 concept Iterable = OfKind<Item, ItemKind::members, ItemKind::children, ItemKind::references>;
 

@@ -32,6 +32,7 @@ enum class ItemKind {
   shared,
   children,
   references,
+  childEntities,
   // Departures from the pattern. A derived type does not inherit them.
   constructor,
   afterParsing,

@@ -301,6 +301,10 @@ TEST(ConfigInput, ReflectionMakesGroupsByName) {
   EXPECT_EQ(member.key()->strRep(), "'g'");
   EXPECT_EQ(Zav::unwrap<Zav::Ptr<DecapGroup>>(member.value()), group);
   EXPECT_FALSE(input->iterator("decapGroup", name("absent")));
+  // Every entity reaches its children by name, whichever collection holds them.
+  EXPECT_EQ(Zav::unwrap<Zav::Ptr<Zav::Entity>>(input->get("entity", name("g"))), group);
+  EXPECT_FALSE(input->contains("entity", name("absent")));
+  EXPECT_THROW(input->remove("entity", name("g")), Zav::OpNotSupportedException);
 
   auto const groupHandle = input->get("decapGroup", name("g"));
   groupHandle->set("destinationPort", Zav::wrap(U16{4789}));
