@@ -16,7 +16,7 @@ using Layout::word;
 
 namespace {
 
-constexpr U64 growthStep = 64 * 1024;
+constexpr U64 growthStep = U64{64} * 1024;
 
 /// A local table has no readers, so a small ring does.
 U32 ringCapacityFor(U32 startRows, Table::Role role) {

@@ -14,7 +14,7 @@ constexpr U32 defaultStartRows = 1024;
 /// A path may come from a peer: it must stay inside the manager's directory. The manager checks
 /// the same of each table's path, and also refuses links on the way.
 std::string checkedPath(Zav::String const& path) {
-  std::string const text(path);
+  std::string text(path);
   bool acceptable = !text.empty() && text.front() != '/';
   for (std::string_view rest = text; acceptable;) {
     auto const slash = rest.find('/');
@@ -146,7 +146,8 @@ void Mount::cleanup(Zav::String const& path) const {
     }
   }
   // The directory stays: readers that follow its tables watch it for the next writer.
-  for (std::string const& table : tables) manager.cleanup(where + "/" + table);
+  for (std::string const& table : tables)
+    manager.cleanup((std::filesystem::path(where) / table).string());
 }
 
 }  // namespace ZavPondo

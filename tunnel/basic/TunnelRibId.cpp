@@ -46,7 +46,7 @@ TunnelRibId TunnelRibNameIdMap::getFreeId() {
   return id;
 }
 
-TunnelRibId TunnelRibNameIdMap::tunnelRibNameIs(Zav::String name) {
+TunnelRibId TunnelRibNameIdMap::tunnelRibNameIs(Zav::String const& name) {
   trace("tunnelRibNameIs",
         __LINE__,
         "const Tunnel::TunnelTable::TunnelRibId "
@@ -57,7 +57,7 @@ TunnelRibId TunnelRibNameIdMap::tunnelRibNameIs(Zav::String name) {
   return nameToId(name);
 }
 
-TunnelRibId TunnelRibNameIdMap::tunnelRibNameDel(Zav::String name) {
+TunnelRibId TunnelRibNameIdMap::tunnelRibNameDel(Zav::String const& name) {
   trace("tunnelRibNameDel",
         __LINE__,
         "const Tunnel::TunnelTable::TunnelRibId "

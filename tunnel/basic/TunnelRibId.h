@@ -97,11 +97,11 @@ class TunnelRibNameIdMap : public Zav::Entity {
   TunnelRibId getFreeId();
 
   /// The number of a tunnel RIB's name, which it gets on first use.
-  TunnelRibId tunnelRibNameIs(Zav::String name);
+  TunnelRibId tunnelRibNameIs(Zav::String const& name);
 
   /// Forgets a name, and answers the number that it had. Refuses names without a number, and the
   /// system tunnel RIB's.
-  TunnelRibId tunnelRibNameDel(Zav::String name);
+  TunnelRibId tunnelRibNameDel(Zav::String const& name);
 
   void populateSystemTunnelRibMapping();
 

@@ -28,7 +28,7 @@ Zav::String EvpnVxlanTunnelTable::tunKernelIntfName(TunnelId const& tunnelIndex)
 }
 
 // Only what `tunKernelIntfName` writes, in either case: an interface named "fa1" is no tunnel.
-TunnelId EvpnVxlanTunnelTable::tunKernelIntfTunnelId(Zav::String tunKernelIntfName) {
+TunnelId EvpnVxlanTunnelTable::tunKernelIntfTunnelId(Zav::String const& tunKernelIntfName) {
   std::string_view const name = tunKernelIntfName;
   if (!name.starts_with(kernelPrefix)) return {};
   std::string_view const digits = name.substr(kernelPrefix.size());

@@ -54,7 +54,7 @@ class EvpnVxlanTunnelTable
   static Zav::String tunKernelIntfName(TunnelId const& tunnelIndex);
 
   /// The tunnel of a name that `tunKernelIntfName` made; the null id for any other name.
-  static TunnelId tunKernelIntfTunnelId(Zav::String tunKernelIntfName);
+  static TunnelId tunKernelIntfTunnelId(Zav::String const& tunKernelIntfName);
 
   /// Whether the interface is the dynamic tunnel interface of an EVPN tunnel.
   static bool isValidEvpnIntf(Tivor::IntfId intfId);

@@ -151,7 +151,8 @@ struct ZavType {
   Ptr<GenericIf> parse(String const& text) const;
 };
 
-static_assert(sizeof(void*) != 4 || (sizeof(ZavType) == 17 * 4 && sizeof(ZavAttr) == 8 * 4));
+static_assert(sizeof(void*) != 4 ||
+              (sizeof(ZavType) == 17 * sizeof(U32) && sizeof(ZavAttr) == 8 * sizeof(U32)));
 
 /// Registers a descriptor, which must last as long as the process. Libraries do so as they load;
 /// it must not happen while another thread looks a type up.

@@ -207,7 +207,7 @@ Ptr<Child> adoptMember(std::type_identity_t<Owner>& owner,
                        ChildrenAttribute<Owner, Child, Handler> const& attribute, Name const& key) {
   auto& map = owner.*attribute.member;
   if (Ptr<Child> existing = map.get(key)) return existing;
-  auto const child = allocate<Child>(key);
+  auto child = allocate<Child>(key);
   child->parentAttrIdIs(attribute.id);
   map.set(key, child);
   child->parentIs(&owner);

@@ -357,7 +357,7 @@ void Entity::ZavNboAttrLogSa::retireChild(AttributeId id, std::string const& key
   child->retire();
 }
 
-void Entity::ZavNboAttrLogSa::onAttribute(AttributeId, void const*) {}
+void Entity::ZavNboAttrLogSa::zavOnAttribute(AttributeId, void const*) {}
 
 bool Entity::ZavNboAttrLogSa::onAttributeOfLevel(AttributeId id, void const* key,
                                                  StreamLevel const& level) {

@@ -283,7 +283,7 @@ class Entity::ZavNboAttrLogSa : public PtrInterface::NotifieeConst {
 
   /// A change of an attribute of the entity, from the forwarding observer; `key` is null for a
   /// scalar, and for a collection as a whole, which is not streamed.
-  virtual void onAttribute(AttributeId id, void const* key);
+  virtual void zavOnAttribute(AttributeId id, void const* key);
 
   /// Whether the change of `id` (at `key`, in its attribute-log form) is the one that the record
   /// being applied makes; true only once.

@@ -63,7 +63,7 @@ class StreamAdapterOf : public StreamImpl::AdapterBase<Level> {
     void zavReactorAdapterIs(StreamAdapterOf* reactor) { reactor_ = reactor; }
 
     bool onAttribute(AttributeId id, void const* key, ZavType const*) override {
-      if (reactor_ != nullptr) reactor_->onAttribute(id, key);
+      if (reactor_ != nullptr) reactor_->zavOnAttribute(id, key);
       return true;
     }
 
@@ -76,7 +76,7 @@ class StreamAdapterOf : public StreamImpl::AdapterBase<Level> {
   /// A new adapter of `entity` for `output`, with its forwarding observer.
   static Ptr<StreamAdapterOf> make(Zav_BitSet flags, Ptr<Entity> const& entity, U32 number,
                                    NboAttrLog::Demuxer* output) {
-    auto const adapter = allocate<StreamAdapterOf>(flags, entity, number, output);
+    auto adapter = allocate<StreamAdapterOf>(flags, entity, number, output);
     adapter->zavNotifieeForReactorIs(allocate<ZavNboAttrLogSaAdapter_>(entity, adapter.get()));
     return adapter;
   }
@@ -108,7 +108,7 @@ class StreamAdapterOf : public StreamImpl::AdapterBase<Level> {
 
   Ptr<NboAttrLog::FlowOut> flowOutIs(NboAttrLog::Demuxer& output, ConnectDesc const& connection,
                                      bool flag, AttributeId start) override {
-    Ptr<NboAttrLog::FlowOut> const flow = allocate<FlowOut>(output, *this, connection, flag, start);
+    Ptr<NboAttrLog::FlowOut> flow = allocate<FlowOut>(output, *this, connection, flag, start);
     this->zavRawFlowOutIs(flow);
     return flow;
   }
@@ -131,8 +131,8 @@ class StreamAdapterOf : public StreamImpl::AdapterBase<Level> {
     return Base::streamedAttribute(name);
   }
 
-  void onAttribute(AttributeId id, void const* key) override {
-    if (!this->onAttributeOfLevel(id, key, level())) Base::onAttribute(id, key);
+  void zavOnAttribute(AttributeId id, void const* key) override {
+    if (!this->onAttributeOfLevel(id, key, level())) Base::zavOnAttribute(id, key);
   }
 };
 
@@ -151,7 +151,7 @@ Ptr<Entity::ZavNboAttrLogSa> zavNboAttrLogSaOf(T& entity, Zav_BitSet flags, U32 
       existing->flagsIs(Zav_BitSet((existing->flags().bits() & ~mask) | (flags.bits() & mask)));
       return existing;
     }
-    Ptr<Entity::ZavNboAttrLogSa> const adapter =
+    Ptr<Entity::ZavNboAttrLogSa> adapter =
         StreamAdapterOf<Level>::make(flags, Ptr<Entity>(&entity), number, output);
     output->adapterIs(adapter);
     return adapter;

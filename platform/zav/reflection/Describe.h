@@ -96,7 +96,9 @@ inline constexpr Parameter noParameters;
 
 template <typename T>
 constexpr ZavType describeAnyType() {
-  static_assert(alignof(T) < 16 && sizeof(T) < 1U << ZavType::alignmentShift);
+  // Always true of the small types that the model holds, which is the point.
+  static_assert(alignof(T) < 16 &&
+                sizeof(T) < 1U << ZavType::alignmentShift);  // NOLINT(misc-redundant-expression)
   return {.name = typeNameOf<T>,
           .constructorArguments = &noParameters,
           .sizeWord = alignof(T) << ZavType::alignmentShift | sizeof(T)};
