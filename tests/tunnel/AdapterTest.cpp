@@ -71,7 +71,7 @@ class Output final : public Zav::NboAttrLog::Demuxer {
   void entityIdLost(Zav::EntityId) override {}
   void doFixChildFlags(Adapter& parent, Adapter& child) override {
     child.flagsIs(parent.flags());
-    child.doEntityIdIs({++numbers_, true});
+    if (child.entityId().number == 0) child.doEntityIdIs({++numbers_, true});
   }
 
   /// Runs passes from `start` until one answers 0, or the budget is spent.
@@ -425,6 +425,30 @@ TEST(StreamAdapter, AChildIsAnnouncedByItsParentsRecordAndStreamsThroughItsOwnAd
   output.records.clear();
   group->destinationPortIs(1);  // a removed group that lives on streams no more
   EXPECT_TRUE(output.records.empty());
+}
+
+TEST(StreamAdapter, AChildAnnouncedAgainKeepsItsAdapterAndOneRenumberedGetsANewOne) {
+  using namespace Tunnel::Decap;
+  Output output;
+  auto const input = configInputFactory("input");
+  auto const parent = input->zavNboAttrLogSaIs(Zav::Zav_BitSet(outputEnabled), 1, &output);
+  auto const receive = [&](U32 number) {
+    auto out = Zav::allocate<Zav::NboAttrLog::Out>();
+    out->put(Zav::String("g"));
+    out->put(number);
+    Zav::NboAttrLog::In in(out->bytes());
+    parent->doHandleAttrDeserialization(258, false, 0, in);
+    return input->decapGroup("g")->zavNboAttrLogSa(&output);
+  };
+  Zav::Ptr<Adapter> const first = receive(5);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->entityId(), (Zav::EntityId{5, false}));
+  EXPECT_EQ(receive(5), first.get());  // as a sweep announces it once more
+  EXPECT_FALSE(first->retired());
+  std::size_t const adapters = output.adapters.size();
+  EXPECT_EQ(receive(6)->entityId(), (Zav::EntityId{6, false}));
+  EXPECT_EQ(output.adapters.size(), adapters);  // the old one has gone
+  EXPECT_TRUE(output.records.empty());          // nothing received goes back
 }
 
 }  // namespace
