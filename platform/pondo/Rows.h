@@ -47,6 +47,7 @@ void checkFormat(Format const& format);
 /// Raises `Bravik::InvalidSizeException` for a key of another size than the format's.
 void checkKey(Format const& format, Key key);
 
+/// The rows of one mapped table file, as a writer or a reader reaches them through the index.
 class Rows {
  public:
   /// Gives a reader a larger mapping when the writer has grown the file. False when it has not.

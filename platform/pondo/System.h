@@ -14,6 +14,7 @@ namespace Pondo {
 /// "what: the system's reason", from `errno`.
 std::string systemError(std::string_view what);
 
+/// An open file descriptor, closed with its owner.
 class Fd {
  public:
   Fd() = default;

@@ -59,18 +59,21 @@ class TunnelInfoTable : public Zav::Entity {
   Entries entry_;
 };
 
+/// The endpoint records of plain L3 tunnels.
 class L3TunnelInfoTable : public TunnelInfoTable<L3TunnelInfoTable, L3TunnelInfo> {
  public:
   ZAV_ENTITY(L3TunnelInfoTable);
   using TunnelInfoTable::TunnelInfoTable;
 };
 
+/// The endpoint records of GRE tunnels.
 class GreTunnelInfoTable : public TunnelInfoTable<GreTunnelInfoTable, GreTunnelInfo> {
  public:
   ZAV_ENTITY(GreTunnelInfoTable);
   using TunnelInfoTable::TunnelInfoTable;
 };
 
+/// The endpoint records of GRE tunnels protected by IPsec.
 class IpsecGreTunnelInfoTable
     : public TunnelInfoTable<IpsecGreTunnelInfoTable, IpsecGreTunnelInfo> {
  public:
@@ -78,6 +81,7 @@ class IpsecGreTunnelInfoTable
   using TunnelInfoTable::TunnelInfoTable;
 };
 
+/// The endpoint records of IPsec virtual tunnel interfaces.
 class IpsecVtiTunnelInfoTable
     : public TunnelInfoTable<IpsecVtiTunnelInfoTable, IpsecVtiTunnelInfo> {
  public:

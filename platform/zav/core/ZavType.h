@@ -88,6 +88,8 @@ struct Parameter {
   char const* type = nullptr;  ///< as `typeNode` takes it
 };
 
+/// One attribute of a type as reflection and the attribute log know it: its name, id, kind
+/// (`flags`) and types.
 struct ZavAttr {
   char const* name = nullptr;
   ZavType const* owner = nullptr;  ///< whose table holds this record, also for an inherited one

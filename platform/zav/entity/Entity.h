@@ -48,6 +48,8 @@ class NotifieeOf : public Base {
   }
 };
 
+/// A named model object of the router, such as a tunnel table or a configuration input: it has
+/// attributes, may hold children, and tells its observers of each change.
 class Entity : public PtrInterface {
  public:
   class NotifieeConst;

@@ -17,6 +17,7 @@
 
 namespace Zav {
 
+/// The observers of one object, in the order in which they registered.
 class NotifieeList {
  public:
   using Member = PtrInterface::NotifieeConst;

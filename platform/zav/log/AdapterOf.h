@@ -33,6 +33,7 @@ using AdapterBase = typename decltype(adapterBase<Level>())::type;
 
 }  // namespace StreamImpl
 
+/// `Level::ZavNboAttrLogSa`: the adapter of the level, with its flow and forwarding observer.
 template <typename Level>
 class StreamAdapterOf : public StreamImpl::AdapterBase<Level> {
   using Base = StreamImpl::AdapterBase<Level>;

@@ -32,6 +32,8 @@ struct StreamFlags {
   bool flowOnDemand = false;
 };
 
+/// One peer process, over a connected stream socket: the entities that this end publishes to it
+/// and those that it publishes here.
 class Connection : public PtrInterface, private NboAttrLog::Demuxer {
  public:
   static AllocTrackTypeInfo zavAllocTrackTypeInfo_;

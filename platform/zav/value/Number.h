@@ -12,6 +12,8 @@
 
 namespace Zav {
 
+/// A value that is one unsigned number, such as a tunnel RIB's id: compared, hashed, printed and
+/// streamed as the number.
 template <typename Derived, std::unsigned_integral Representation>
 class Number {
  public:
