@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <string>
 
 #include <zav/log/Adapter.h>
@@ -510,6 +511,9 @@ void Entity::ZavNboAttrLogSa::doHandleAttrDeserialization(AttributeId id, bool, 
 
 bool Entity::ZavNboAttrLogSa::receiveLevel(AttributeId id, NboAttrLog::In& in,
                                            StreamLevel const& level) {
+  if (id == std::numeric_limits<AttributeId>::min()) {
+    refuse("A record of attribute " + std::to_string(id));
+  }
   AttributeId const plain = id < 0 ? -id : id;
   StreamedAttribute const* const attribute = find(level, plain);
   if (attribute == nullptr) return false;

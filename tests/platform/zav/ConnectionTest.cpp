@@ -245,7 +245,31 @@ TEST(Connection, RefusesBadBytesWithAClearErrorAndCloses) {
     char const* name;
     std::vector<U8> bytes;
   };
+  // A record: length, kind, whose number, the number, the attribute, then the payload.
+  auto const record = [](U8 kind, S32 attribute, std::vector<U8> const& payload) {
+    auto const out = Zav::allocate<Zav::NboAttrLog::Out>();
+    out->put(static_cast<U32>(10 + payload.size()));
+    out->put(kind);
+    out->put(U8{1});
+    out->put(U32{1});
+    out->put(attribute);
+    std::vector<U8> bytes(out->bytes().begin(), out->bytes().end());
+    bytes.insert(bytes.end(), payload.begin(), payload.end());
+    return bytes;
+  };
+  auto const announced = [&](S32 attribute) {
+    auto const names = Zav::allocate<Zav::NboAttrLog::Out>();
+    names->put(U32{1});
+    names->put(Zav::String("Testing::Settings"));
+    names->put(Zav::String("s"));
+    std::vector<U8> bytes = record(4, 0, {names->bytes().begin(), names->bytes().end()});
+    std::vector<U8> const change = record(1, attribute, {});
+    bytes.insert(bytes.end(), change.begin(), change.end());
+    return bytes;
+  };
   std::vector<Case> const cases{
+      {"an attribute that is not streamed", announced(260)},
+      {"the lowest attribute id, which has no negation", announced(INT32_MIN)},
       {"too long", {0x7F, 0xFF, 0xFF, 0xFF}},
       {"too short", {0, 0, 0, 2, 1, 1}},
       {"unannounced", {0, 0, 0, 10, 1, 1, 0, 0, 0, 9, 0, 0, 1, 2}},
