@@ -89,6 +89,15 @@ struct Use final : Pondo::RowSink, Pondo::KeyListener {
   std::vector<HeardKey> keys;
 };
 
+/// What a record made, it writes again as a record that reads back to the same.
+void expectRecordReadsBack(Zav::ZavType const& type, Fuzz::Handle const& value) {
+  try {
+    Fuzz::Handle const again = Fuzz::fromRecord(type, Fuzz::recordOf(*value));
+    Fuzz::expect(again && again->strRep() == value->strRep(), "a record does not read back");
+  } catch (Bravik::Exception const&) {  // a value that cannot be written says so
+  }
+}
+
 void writeFile(std::string const& path, std::span<U8 const> bytes) {
   std::filesystem::remove(path);
   int const fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0664);
@@ -187,6 +196,7 @@ extern "C" int LLVMFuzzerTestOneInput(U8 const* data, std::size_t size) {
       if (type == nullptr || type->name != input->header) continue;
       if (Fuzz::Handle const value = Fuzz::fromRecord(*type, input->payload)) {
         Fuzz::useInEveryWay(value);
+        expectRecordReadsBack(*type, value);
       }
       return 0;
     }

@@ -1,6 +1,7 @@
 // Text from anywhere, read as the string form of a registered type: the input's first line names
 // the type, the rest is the text. The parser refuses it with `Zav::RangeException`, or makes a
-// value whose own string form reads back to itself, and which answers whatever it is asked.
+// value whose own string form reads back to an equal value with the same hash, and which answers
+// whatever it is asked.
 
 #include <cstddef>
 #include <set>
@@ -53,6 +54,19 @@ extern "C" int LLVMFuzzerTestOneInput(U8 const* data, std::size_t size) {
     Fuzz::expect(false, std::string("the string form does not read back: ") + error.what());
   }
   Fuzz::expect(again->strRep() == printed, "the string form reads back as another value");
+  // A value that holds a float that is not a number equals nothing, not even itself; one that
+  // holds a service, as a mount does, equals only its copies, not another read of its text.
+  auto const equal = [](Fuzz::Handle const& one, Fuzz::Handle const& other) {
+    return Zav::unwrap<bool>(one->evaluate(Zav::AttributeOp::equals, other));
+  };
+  try {
+    if (equal(value, value) && equal(again, type->parse(printed))) {
+      Fuzz::expect(equal(value, again), "a value differs from its string form read back");
+      Fuzz::expect(value->hash() == again->hash(), "equal values have different hashes");
+    }
+  } catch (Zav::OpNotSupportedException const&) {  // no equality
+  } catch (Zav::UnhashableException const&) {
+  }
   Fuzz::useInEveryWay(value);
   return 0;
 }
