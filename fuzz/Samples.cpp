@@ -185,8 +185,11 @@ std::vector<SharedCollection> const& sharedCollections() {
         Pondo::Format const& format = binding->tableFormat();
         if (std::ranges::any_of(*found, [&](auto const& each) { return each.format == format; }))
           continue;
-        found->push_back(
-            {format, Zav::typeNode(format.rowType), type->attribute(binding->name())->keyType});
+        found->push_back({type,
+                          binding->name(),
+                          format,
+                          Zav::typeNode(format.rowType),
+                          type->attribute(binding->name())->keyType});
       }
     }
     return found;

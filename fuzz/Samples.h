@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -53,9 +54,11 @@ void fillWithSamples(Zav::Ptr<Zav::Entity> const& entity);
 /// An entity of the type, named after it, filled with samples.
 Zav::Ptr<Zav::Entity> sampleEntity(Zav::ZavType const& type);
 
-/// A collection of an entity that lies in a shared table: the table's format, and the types that
-/// its rows and keys are read back as.
+/// A collection of an entity that lies in a shared table: the entity's type and the collection's
+/// name, the table's format, and the types that its rows and keys are read back as.
 struct SharedCollection {
+  Zav::ZavType const* owner;
+  std::string name;
   Pondo::Format format;
   Zav::ZavType const* member;
   Zav::ZavType const* key;

@@ -5,11 +5,12 @@
 //   "table " and a row type                     the start of a table's file, the rest zeros
 //
 // A record is refused, or makes a value that answers whatever it is asked. A damaged file raises
-// `Bravik::CorruptionDetectedException` or `Pondo::MountException` in a reader and in a writer that
-// takes it over, or serves them rows; no operation crashes, loops without end or grows the file
-// without bound.
+// `Bravik::CorruptionDetectedException` or `Pondo::MountException`, or serves rows: in a reader, in
+// an entity of the model that follows it through an entity manager, and in a writer that takes it
+// over. No operation crashes, loops without end or grows the file without bound.
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -23,6 +24,9 @@
 #include <vector>
 
 #include <bravik/Corruption.h>
+#include <vessra/EntityManager.h>
+#include <zav/reflection/EntityOperations.h>
+#include <zavpondo/Binding.h>
 
 #include "Samples.h"
 
@@ -46,6 +50,15 @@ class Directory {
   ~Directory() { std::filesystem::remove_all(path_); }
 
   std::string table() const { return path_ + "/table"; }
+  /// The directory of an entity manager of the run's own, emptied.
+  std::string emptyManaged() const {
+    std::string const managed = path_ + "/managed";
+    std::filesystem::remove_all(managed);
+    std::filesystem::create_directories(managed + "/" + mountPath);
+    return managed;
+  }
+
+  static constexpr char const* mountPath = "rows";
 
  private:
   std::string path_;
@@ -136,6 +149,56 @@ void read(std::string const& path, SharedCollection const& collection, Use& use)
   });
 }
 
+/// Hears the keys of an entity's collections by their ids, as a program that knows its type only
+/// by name, and reads each one's entry.
+struct Follower final : Zav::GenericIfNotifiee {
+  Follower(Fuzz::Handle entity, SharedCollection const& collection)
+      : entity(std::move(entity)), collection(collection) {}
+
+  void onRawAttribute(Zav::AttributeId id, Fuzz::Handle const& key) override {
+    if (!key || id != entity->type()->attribute(collection.name)->id) return;
+    Fuzz::useInEveryWay(entity->get(collection.name, key));
+  }
+
+  Fuzz::Handle entity;
+  SharedCollection const& collection;
+};
+
+/// Mounts an entity of the collection's owner as a key shadow on the damaged file, through an
+/// entity manager, and follows it: each collection raises on damage, or leaves the damaged table
+/// and goes on empty, as `detach` says.
+void follow(std::span<U8 const> bytes, SharedCollection const& collection, bool detach) {
+  std::string const managed = directory().emptyManaged();
+  writeFile(managed + "/" + Directory::mountPath + "/" + collection.name, bytes);
+  auto const manager = Vessra::entityManagerFactory(managed);
+  Zav::Ptr<Zav::Entity> const entity =
+      collection.owner->newEntityForDir(Zav::Name(Directory::mountPath), nullptr);
+  Fuzz::Handle const handle = Zav::wrap(entity);
+  Follower follower(handle, collection);
+  auto const forwarder = collection.owner->genericIfNotifiee(&follower);
+  auto* const observer = static_cast<Zav::PtrInterface::NotifieeConst*>(forwarder.get());
+  observer->notifierIs(entity);
+  observer->isRegisteredNotifieeIs(true);
+  untilDamageShows([&] {
+    for (ZavPondo::CollectionBinding* const binding : ZavPondo::CollectionBinding::of(*entity)) {
+      binding->onCorruptionIs(detach ? ZavPondo::OnCorruption::detach
+                                     : ZavPondo::OnCorruption::raise);
+      binding->mountReader(*manager, std::string(Directory::mountPath) + "/" + binding->name());
+    }
+    pollfd wake{manager->fileDescriptor(), POLLIN, 0};
+    for (int round = 0; ::poll(&wake, 1, 0) == 1; ++round) {
+      Fuzz::expect(round != 100000, "an entity manager never stops waking");
+      manager->dispatch();
+    }
+    U64 members = 0;
+    for (auto member = handle->iterator(collection.name); member; ++member) {
+      Fuzz::expect(++members != 1'000'000, "a walk of a collection never ends");
+      member.key()->strRep();
+      Fuzz::useInEveryWay(member.value());
+    }
+  });
+}
+
 /// Takes the file over and changes it: rows under the keys that the reader heard of and under
 /// new ones, and removals.
 void write(std::string const& path, SharedCollection const& collection, Use& use) {
@@ -188,6 +251,7 @@ extern "C" int LLVMFuzzerTestOneInput(U8 const* data, std::size_t size) {
     writeFile(path, input->payload);
     Use use(*collection);
     read(path, *collection, use);
+    follow(input->payload, *collection, input->payload.size() % 2 == 1);
     write(path, *collection, use);
     return 0;
   }
