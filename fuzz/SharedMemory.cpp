@@ -73,23 +73,20 @@ Directory const& directory() {
 struct Use final : Pondo::RowSink, Pondo::KeyListener {
   explicit Use(SharedCollection const& collection) : collection(collection) {}
 
-  void take(std::span<std::byte const> row) override {
-    auto const bytes = std::as_bytes(row);
-    if (Fuzz::Handle const value =
-            Fuzz::fromRecord(*collection.member,
-                             {reinterpret_cast<U8 const*>(bytes.data()), bytes.size()})) {
-      Fuzz::useInEveryWay(value);
-    }
-  }
+  void take(std::span<std::byte const> row) override { useAs(*collection.member, row); }
 
   void onKey(Pondo::Key key) override {
     if (keys.size() < 16) {
       keys.push_back({key.hash, std::vector(key.bytes.begin(), key.bytes.end())});
     }
-    Fuzz::Handle const value =
-        Fuzz::fromRecord(*collection.key,
-                         {reinterpret_cast<U8 const*>(key.bytes.data()), key.bytes.size()});
-    if (value) Fuzz::useInEveryWay(value);
+    useAs(*collection.key, key.bytes);
+  }
+
+  static void useAs(Zav::ZavType const& type, std::span<std::byte const> bytes) {
+    auto const* const first = reinterpret_cast<U8 const*>(bytes.data());
+    if (Fuzz::Handle const value = Fuzz::fromRecord(type, {first, bytes.size()})) {
+      Fuzz::useInEveryWay(value);
+    }
   }
 
   struct HeardKey {
