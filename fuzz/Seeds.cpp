@@ -191,13 +191,18 @@ class RecordedLink {
   int sockets_[2][2];
 };
 
-/// Removes the samples that `Fuzz::sampleEntity` set in each collection.
+/// Removes the members that `Fuzz::fillWithSamples` set in each collection, children included.
 void removeSamples(Ptr<Entity> const& entity) {
   Handle const handle = Zav::wrap(entity);
   for (Zav::ZavAttr const& attr : entity->fwkType()->attributes()) {
-    if (attr.flags != Zav::AttrFlags::streamedMembers || attr.keyAttrName != nullptr) continue;
+    if (attr.flags != Zav::AttrFlags::streamedMembers &&
+        attr.flags != Zav::AttrFlags::ownedEntities) {
+      continue;
+    }
     try {
-      handle->remove(attr.name, Fuzz::sampleOf(*attr.keyType));
+      handle->remove(attr.name,
+                     attr.keyAttrName != nullptr ? Fuzz::sampleOf(*attr.type)->get(attr.keyAttrName)
+                                                 : Fuzz::sampleOf(*attr.keyType));
     } catch (Bravik::Exception const&) {
     }
   }
