@@ -54,6 +54,8 @@ class CollectionBinding : private Pondo::KeyListener {
   virtual ~CollectionBinding();
 
   std::string const& name() const { return name_; }
+  /// What the collection's table holds: its row type, key size and largest row.
+  Pondo::Format const& tableFormat() const { return format_; }
 
   // The collection's operation counters, named after it: "entryIs", "entryDel", "entryNotify".
   U64& isCounter() const { return *isCounter_; }

@@ -52,12 +52,13 @@ class SharedTunnelTable : public Base {
     return Zav::extending<Base>(entryAttribute(first), entryControlAttribute(first + 1));
   }
 
+  // `Self` is not built yet, so the binding is given this level, which declares its handlers.
   explicit SharedTunnelTable(Zav::Name const& name) : Base(name) {
     entry_.entity("entry",
-                  &self(),
-                  &Self::entryNotify,
-                  &Self::entryNotifyCollection,
-                  &Self::entryNotifyMountStatus);
+                  this,
+                  &SharedTunnelTable::entryNotify,
+                  &SharedTunnelTable::entryNotifyCollection,
+                  &SharedTunnelTable::entryNotifyMountStatus);
     if constexpr (!std::derived_from<Base, L3IntfTunnelTableBase>) {
       TunnelTableBase::tableTypeIs(type);
     }
