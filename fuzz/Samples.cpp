@@ -157,10 +157,10 @@ std::vector<ZavType const*> const& streamedEntityTypes() {
     for (ZavType const* const type : Zav::typeNodes()) {
       if (type->flags != Zav::TypeFlags::streamedEntity || type->newEntityForDir == nullptr)
         continue;
-      Zav::Ptr<Zav::Entity> const entity = type->newEntityForDir(Zav::Name("model"), nullptr);
-      if (levels.insert(entity->zavStreamModel()->typeNames.front()).second) {
-        found->push_back(type);
-      }
+      // Its adapter's level is the nearest that a peer can make.
+      ZavType const* level = type;
+      while (level != nullptr && level->newEntityForAttrLog == nullptr) level = level->base;
+      if (level != nullptr && levels.insert(level->name).second) found->push_back(type);
     }
     return found;
   }();
