@@ -36,12 +36,10 @@ void checkFormat(Format const& format) {
   }
 }
 
-void checkKey(Format const& format, Key key) {
-  if (key.bytes.size() != format.keySize) {
-    throw Bravik::InvalidSizeException("a key of " + std::to_string(key.bytes.size()) +
-                                       " bytes for a table of " + std::to_string(format.keySize) +
-                                       "-byte keys");
-  }
+void refuseKey(Format const& format, Key key) {
+  throw Bravik::InvalidSizeException("a key of " + std::to_string(key.bytes.size()) +
+                                     " bytes for a table of " + std::to_string(format.keySize) +
+                                     "-byte keys");
 }
 
 Geometry checkHeader(Layout::Header const& header, Format const& format, U64 fileBytes,

@@ -44,8 +44,13 @@ Mapped mapChecked(int fd, Format const& format, std::string const& path, bool wr
 /// Raises `MountException` for a format that no table can have.
 void checkFormat(Format const& format);
 
+[[noreturn]] void refuseKey(Format const& format, Key key);
+
 /// Raises `Bravik::InvalidSizeException` for a key of another size than the format's.
-void checkKey(Format const& format, Key key);
+inline void checkKey(Format const& format, Key key) {
+  if (key.bytes.size() != format.keySize) [[unlikely]]
+    refuseKey(format, key);
+}
 
 class Rows {
  public:

@@ -24,11 +24,6 @@ U32 ringCapacityFor(U32 startRows, Table::Role role) {
   return std::clamp(std::bit_ceil(std::max(startRows, 1U)), 256U, 16384U);
 }
 
-U64 const* slotsOf(std::byte const* indexBlock) {
-  return reinterpret_cast<U64 const*>(indexBlock + sizeof(Layout::BlockHead) +
-                                      sizeof(Layout::IndexHead));
-}
-
 }  // namespace
 
 void Writer::lay(int fd, Format const& format, U32 startRows, Role role) {
@@ -92,17 +87,7 @@ void Writer::damaged(std::string const& what) const {
       (role_ == Role::local ? std::string("a local table") : path_) + ": " + what);
 }
 
-Layout::BlockHead& Writer::blockAt(U64 offset) {
-  if (offset < rows_.geometry().heapOffset || offset >= heapEnd_ ||
-      !map_.holds(offset, sizeof(Layout::BlockHead))) {
-    damaged("a slot leads outside the heap");
-  }
-  return *reinterpret_cast<Layout::BlockHead*>(map_.base() + offset);
-}
-
-U64& Writer::slotAt(U64 position) {
-  return const_cast<U64&>(slotsOf(map_.base() + indexBlock_)[position]);
-}
+void Writer::outsideHeap() const { damaged("a slot leads outside the heap"); }
 
 std::span<std::byte> Writer::rowOf(U64 block) {
   Layout::BlockHead const& head = blockAt(block);
@@ -114,15 +99,20 @@ std::span<std::byte> Writer::rowOf(U64 block) {
   return {map_.base() + block + Layout::rowAt(format_.keySize), head.size};
 }
 
-void Writer::checkRowSize(std::size_t size) const {
-  if (size > format_.maxRowSize) {
-    throw Bravik::InvalidSizeException("a row of " + std::to_string(size) +
-                                       " bytes for a table of rows of at most " +
-                                       std::to_string(format_.maxRowSize));
-  }
+void Writer::refuseRowSize(std::size_t size) const {
+  throw Bravik::InvalidSizeException("a row of " + std::to_string(size) +
+                                     " bytes for a table of rows of at most " +
+                                     std::to_string(format_.maxRowSize));
 }
 
-void Writer::checkKey(Key key) const { Pondo::checkKey(format_, key); }
+// Rows of a table tend to have one size, so the last answer is kept.
+U8 Writer::classFor(U32 size) {
+  if (size != lastRowSize_) {
+    lastRowClass_ = rows_.classes().forRow(size);
+    lastRowSize_ = size;
+  }
+  return lastRowClass_;
+}
 
 // ---- Taking over
 
@@ -397,7 +387,7 @@ std::span<std::byte> Writer::directWrite(Key key, U32 size) {
   checkRowSize(size);
   abandonPending();
   Place const place = placeForNew(key);
-  U64 const block = allocate(rows_.classes().forRow(size));
+  U64 const block = allocate(classFor(size));
 
   // A reader may still be reading this block's old row: it sees the stamp change and retries.
   auto& head = blockAt(block);
