@@ -120,8 +120,21 @@ bool Rows::unchanged(Place const& place) const {
          word(header().index).load(std::memory_order_relaxed) == place.index.word;
 }
 
+// An index's numbers but its largest displacement are fixed once it is published, so those that
+// passed the checks against this mapping stand while the index word and the mapping do.
 Rows::Try Rows::loadIndex(Index& index) const {
   index.word = word(header().index).load(std::memory_order_acquire);
+  if (index.word == checked_.word && region_->base() == checkedBase_ &&
+      region_->size() == checkedSize_) [[likely]] {
+    auto const& indexHead = *reinterpret_cast<Layout::IndexHead const*>(
+        reinterpret_cast<std::byte const*>(checked_.slots) - sizeof(Layout::IndexHead));
+    U64 const maxDisplacement = word(indexHead.maxDisplacement).load(std::memory_order_acquire);
+    if (maxDisplacement < Layout::overflowTail(checked_.capacity)) [[likely]] {
+      index = checked_;
+      index.maxDisplacement = maxDisplacement;
+      return Try::done;
+    }
+  }
   U64 const at = Layout::indexOffset(index.word);
   if (!region_->holds(at, sizeof(Layout::BlockHead) + sizeof(Layout::IndexHead))) {
     damage_ = "the index lies outside the file";
@@ -147,6 +160,11 @@ Rows::Try Rows::loadIndex(Index& index) const {
   if (!region_->holds(at + sizeof(Layout::BlockHead), Layout::indexBytes(index.capacity))) {
     damage_ = "the index runs past the file";
     return unlessChanged(index, Try::beyond);
+  }
+  if (unchanged(index)) {
+    checked_ = index;
+    checkedBase_ = region_->base();
+    checkedSize_ = region_->size();
   }
   return Try::done;
 }

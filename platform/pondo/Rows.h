@@ -134,6 +134,9 @@ class Rows {
   Region const* region_;
   Grow grow_;
   mutable char const* damage_ = "";
+  mutable Index checked_;  // the last index to pass its checks, against this mapping
+  mutable std::byte const* checkedBase_ = nullptr;
+  mutable U64 checkedSize_ = 0;
 };
 
 }  // namespace Pondo
