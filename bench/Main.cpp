@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <sys/prctl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -328,12 +329,18 @@ int steady() {
 int main(int argc, char** argv) {
   if (argc == 2 && std::string_view(argv[1]) == "--steady") return steady();
 
+  // By default each benchmark runs nine times, in an order that mixes the contenders, so that a
+  // machine that is busier at one time than at another weighs on all of them.
   std::vector<char*> arguments(argv, argv + argc);
-  std::string repetitions = "--benchmark_repetitions=5";
-  bool repeated = false;
-  for (char* argument : arguments)
-    repeated = repeated || std::string_view(argument).starts_with("--benchmark_repetitions");
-  if (!repeated) arguments.push_back(repetitions.data());
+  std::string repetitions = "--benchmark_repetitions=9";
+  std::string interleaving = "--benchmark_enable_random_interleaving=true";
+  auto const given = [&](std::string_view flag) {
+    return std::ranges::any_of(arguments, [&](char* argument) {
+      return std::string_view(argument).starts_with(flag);
+    });
+  };
+  if (!given("--benchmark_repetitions")) arguments.push_back(repetitions.data());
+  if (!given("--benchmark_enable_random_interleaving")) arguments.push_back(interleaving.data());
   int count = static_cast<int>(arguments.size());
   benchmark::Initialize(&count, arguments.data());
 

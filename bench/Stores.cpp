@@ -4,6 +4,7 @@
 #include <poll.h>
 
 #include <chrono>
+#include <map>
 #include <memory>
 
 #include "Bench.h"
@@ -15,16 +16,15 @@ namespace {
 constexpr U64 fillSeed = 1;
 constexpr U64 changeSeed = 2;
 
-/// One store of each kind, filled with `rows` tunnels, kept from one benchmark to the next.
+/// One store of each kind and size, filled with `rows` tunnels, kept from one benchmark to the
+/// next, so that their runs can be interleaved.
 template <typename Store>
 Store& filled(U64 rows) {
-  static std::unique_ptr<Store> store;
-  static U64 held = 0;
-  if (held != rows) {
-    store.reset();
+  static std::map<U64, std::unique_ptr<Store>> stores;
+  std::unique_ptr<Store>& store = stores[rows];
+  if (!store) {
     store = std::make_unique<Store>(rows);
     for (U64 const index : shuffled(rows, fillSeed)) store->write(entryOf(index, 0));
-    held = rows;
   }
   return *store;
 }
