@@ -23,7 +23,8 @@ std::string describe(Format const& format) {
          "-byte keys and rows of at most " + std::to_string(format.maxRowSize) + " bytes";
 }
 
-[[noreturn]] void damaged(std::string const& path, std::string const& what) {
+[[noreturn, gnu::cold, gnu::noinline]] void damaged(std::string const& path,
+                                                    std::string const& what) {
   throw Bravik::CorruptionDetectedException(path + ": " + what);
 }
 
@@ -298,7 +299,8 @@ void Rows::checkIndex() const {
   retry([&] { return loadIndex(index); });
 }
 
-bool Rows::lookup(Key key, RowSink& sink) const {
+// A lookup, the reader's most common call, is inlined whole; only damage leaves it.
+[[gnu::flatten]] bool Rows::lookup(Key key, RowSink& sink) const {
   Place place;
   retry([&] {
     if (Try const found = find(key, place); found != Try::done || !place.found) return found;
@@ -308,7 +310,7 @@ bool Rows::lookup(Key key, RowSink& sink) const {
   return place.found;
 }
 
-U64 Rows::stampOf(Key key) const {
+[[gnu::flatten]] U64 Rows::stampOf(Key key) const {
   Place place;
   retry([&] {
     if (Try const found = find(key, place); found != Try::done || !place.found) return found;

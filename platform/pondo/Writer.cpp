@@ -82,12 +82,14 @@ Writer::Writer(Fd fd, std::string path, Format const& format, Role role, Mapped 
 
 Writer::~Writer() = default;
 
-void Writer::damaged(std::string const& what) const {
+[[gnu::cold, gnu::noinline]] void Writer::damaged(std::string const& what) const {
   throw Bravik::CorruptionDetectedException(
       (role_ == Role::local ? std::string("a local table") : path_) + ": " + what);
 }
 
-void Writer::outsideHeap() const { damaged("a slot leads outside the heap"); }
+[[gnu::cold, gnu::noinline]] void Writer::outsideHeap() const {
+  damaged("a slot leads outside the heap");
+}
 
 std::span<std::byte> Writer::rowOf(U64 block) {
   Layout::BlockHead const& head = blockAt(block);
@@ -99,7 +101,7 @@ std::span<std::byte> Writer::rowOf(U64 block) {
   return {map_.base() + block + Layout::rowAt(format_.keySize), head.size};
 }
 
-void Writer::refuseRowSize(std::size_t size) const {
+[[gnu::cold, gnu::noinline]] void Writer::refuseRowSize(std::size_t size) const {
   throw Bravik::InvalidSizeException("a row of " + std::to_string(size) +
                                      " bytes for a table of rows of at most " +
                                      std::to_string(format_.maxRowSize));
@@ -237,7 +239,7 @@ Writer::Place Writer::placeForNew(Key key) {
 
 // At most a third full after a rebuild, so that at least a sixth of the capacity goes by in
 // changes before the next one.
-void Writer::rebuildIndex(U64 rows, bool larger) {
+[[gnu::cold, gnu::noinline]] void Writer::rebuildIndex(U64 rows, bool larger) {
   U64 capacity = larger ? capacity_ * 2 : capacity_;
   while (rows * 3 > capacity) capacity *= 2;
   while (!rebuildIndexAt(capacity)) capacity *= 2;
@@ -324,7 +326,7 @@ U64 Writer::extend(U64 bytes, U8 sizeClass, U64 size) {
 
 // Space is allocated before it is used, so that a full file system fails this call instead of
 // a later store with SIGBUS.
-void Writer::growFile(U64 needed) {
+[[gnu::cold, gnu::noinline]] void Writer::growFile(U64 needed) {
   std::string const where = role_ == Role::local ? std::string("a local table") : path_;
   if (needed > Layout::maxFileBytes) throw TableFullException(where + " is as large as a table is");
   U64 const generous = std::min(Layout::maxFileBytes, std::max(needed, fileSize_ + fileSize_ / 2));
@@ -382,7 +384,8 @@ void Writer::announce() {
   (void)::pwrite(fd_.get(), &bell, 1, offsetof(Layout::Header, doorbell));
 }
 
-std::span<std::byte> Writer::directWrite(Key key, U32 size) {
+// The common road of a write lies in these two, inlined whole; what is rare is kept out of it.
+[[gnu::flatten]] std::span<std::byte> Writer::directWrite(Key key, U32 size) {
   checkKey(key);
   checkRowSize(size);
   abandonPending();
@@ -401,7 +404,7 @@ std::span<std::byte> Writer::directWrite(Key key, U32 size) {
   return {map_.base() + block + Layout::rowAt(format_.keySize), size};
 }
 
-void Writer::directCommit() {
+[[gnu::flatten]] void Writer::directCommit() {
   if (!pending_) throw RoleException("directCommit without a directWrite before it");
   Pending const pending = *pending_;
   pending_.reset();
