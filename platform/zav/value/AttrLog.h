@@ -56,7 +56,8 @@ class Out : public PtrInterface {
   }
   void grow(std::size_t size);
 
-  boost::container::small_vector<U8, 64> room_{64};  // a key's form fits without the heap
+  boost::container::small_vector<U8, 64> room_ =  // a key's form fits without the heap
+      boost::container::small_vector<U8, 64>(64, boost::container::default_init);
   std::size_t size_ = 0;
 };
 
