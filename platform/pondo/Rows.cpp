@@ -23,7 +23,8 @@ std::string describe(Format const& format) {
          "-byte keys and rows of at most " + std::to_string(format.maxRowSize) + " bytes";
 }
 
-[[noreturn]] void damaged(std::string const& path, std::string const& what) {
+[[noreturn, gnu::cold, gnu::noinline]] void damaged(std::string const& path,
+                                                    std::string const& what) {
   throw Bravik::CorruptionDetectedException(path + ": " + what);
 }
 
@@ -36,12 +37,10 @@ void checkFormat(Format const& format) {
   }
 }
 
-void checkKey(Format const& format, Key key) {
-  if (key.bytes.size() != format.keySize) {
-    throw Bravik::InvalidSizeException("a key of " + std::to_string(key.bytes.size()) +
-                                       " bytes for a table of " + std::to_string(format.keySize) +
-                                       "-byte keys");
-  }
+void refuseKey(Format const& format, Key key) {
+  throw Bravik::InvalidSizeException("a key of " + std::to_string(key.bytes.size()) +
+                                     " bytes for a table of " + std::to_string(format.keySize) +
+                                     "-byte keys");
 }
 
 Geometry checkHeader(Layout::Header const& header, Format const& format, U64 fileBytes,
@@ -122,8 +121,21 @@ bool Rows::unchanged(Place const& place) const {
          word(header().index).load(std::memory_order_relaxed) == place.index.word;
 }
 
+// An index's numbers but its largest displacement are fixed once it is published, so those that
+// passed the checks against this mapping stand while the index word and the mapping do.
 Rows::Try Rows::loadIndex(Index& index) const {
   index.word = word(header().index).load(std::memory_order_acquire);
+  if (index.word == checked_.word && region_->base() == checkedBase_ &&
+      region_->size() == checkedSize_) [[likely]] {
+    auto const& indexHead = *reinterpret_cast<Layout::IndexHead const*>(
+        reinterpret_cast<std::byte const*>(checked_.slots) - sizeof(Layout::IndexHead));
+    U64 const maxDisplacement = word(indexHead.maxDisplacement).load(std::memory_order_acquire);
+    if (maxDisplacement < Layout::overflowTail(checked_.capacity)) [[likely]] {
+      index = checked_;
+      index.maxDisplacement = maxDisplacement;
+      return Try::done;
+    }
+  }
   U64 const at = Layout::indexOffset(index.word);
   if (!region_->holds(at, sizeof(Layout::BlockHead) + sizeof(Layout::IndexHead))) {
     damage_ = "the index lies outside the file";
@@ -149,6 +161,11 @@ Rows::Try Rows::loadIndex(Index& index) const {
   if (!region_->holds(at + sizeof(Layout::BlockHead), Layout::indexBytes(index.capacity))) {
     damage_ = "the index runs past the file";
     return unlessChanged(index, Try::beyond);
+  }
+  if (unchanged(index)) {
+    checked_ = index;
+    checkedBase_ = region_->base();
+    checkedSize_ = region_->size();
   }
   return Try::done;
 }
@@ -282,7 +299,8 @@ void Rows::checkIndex() const {
   retry([&] { return loadIndex(index); });
 }
 
-bool Rows::lookup(Key key, RowSink& sink) const {
+// A lookup, the reader's most common call, is inlined whole; only damage leaves it.
+[[gnu::flatten]] bool Rows::lookup(Key key, RowSink& sink) const {
   Place place;
   retry([&] {
     if (Try const found = find(key, place); found != Try::done || !place.found) return found;
@@ -292,7 +310,7 @@ bool Rows::lookup(Key key, RowSink& sink) const {
   return place.found;
 }
 
-U64 Rows::stampOf(Key key) const {
+[[gnu::flatten]] U64 Rows::stampOf(Key key) const {
   Place place;
   retry([&] {
     if (Try const found = find(key, place); found != Try::done || !place.found) return found;

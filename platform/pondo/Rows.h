@@ -44,8 +44,13 @@ Mapped mapChecked(int fd, Format const& format, std::string const& path, bool wr
 /// Raises `MountException` for a format that no table can have.
 void checkFormat(Format const& format);
 
+[[noreturn]] void refuseKey(Format const& format, Key key);
+
 /// Raises `Bravik::InvalidSizeException` for a key of another size than the format's.
-void checkKey(Format const& format, Key key);
+inline void checkKey(Format const& format, Key key) {
+  if (key.bytes.size() != format.keySize) [[unlikely]]
+    refuseKey(format, key);
+}
 
 /// The rows of one mapped table file, as a writer or a reader reaches them through the index.
 class Rows {
@@ -130,6 +135,9 @@ class Rows {
   Region const* region_;
   Grow grow_;
   mutable char const* damage_ = "";
+  mutable Index checked_;  // the last index to pass its checks, against this mapping
+  mutable std::byte const* checkedBase_ = nullptr;
+  mutable U64 checkedSize_ = 0;
 };
 
 }  // namespace Pondo

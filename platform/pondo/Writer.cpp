@@ -24,11 +24,6 @@ U32 ringCapacityFor(U32 startRows, Table::Role role) {
   return std::clamp(std::bit_ceil(std::max(startRows, 1U)), 256U, 16384U);
 }
 
-U64 const* slotsOf(std::byte const* indexBlock) {
-  return reinterpret_cast<U64 const*>(indexBlock + sizeof(Layout::BlockHead) +
-                                      sizeof(Layout::IndexHead));
-}
-
 }  // namespace
 
 void Writer::lay(int fd, Format const& format, U32 startRows, Role role) {
@@ -87,21 +82,13 @@ Writer::Writer(Fd fd, std::string path, Format const& format, Role role, Mapped 
 
 Writer::~Writer() = default;
 
-void Writer::damaged(std::string const& what) const {
+[[gnu::cold, gnu::noinline]] void Writer::damaged(std::string const& what) const {
   throw Bravik::CorruptionDetectedException(
       (role_ == Role::local ? std::string("a local table") : path_) + ": " + what);
 }
 
-Layout::BlockHead& Writer::blockAt(U64 offset) {
-  if (offset < rows_.geometry().heapOffset || offset >= heapEnd_ ||
-      !map_.holds(offset, sizeof(Layout::BlockHead))) {
-    damaged("a slot leads outside the heap");
-  }
-  return *reinterpret_cast<Layout::BlockHead*>(map_.base() + offset);
-}
-
-U64& Writer::slotAt(U64 position) {
-  return const_cast<U64&>(slotsOf(map_.base() + indexBlock_)[position]);
+[[gnu::cold, gnu::noinline]] void Writer::outsideHeap() const {
+  damaged("a slot leads outside the heap");
 }
 
 std::span<std::byte> Writer::rowOf(U64 block) {
@@ -114,15 +101,20 @@ std::span<std::byte> Writer::rowOf(U64 block) {
   return {map_.base() + block + Layout::rowAt(format_.keySize), head.size};
 }
 
-void Writer::checkRowSize(std::size_t size) const {
-  if (size > format_.maxRowSize) {
-    throw Bravik::InvalidSizeException("a row of " + std::to_string(size) +
-                                       " bytes for a table of rows of at most " +
-                                       std::to_string(format_.maxRowSize));
-  }
+[[gnu::cold, gnu::noinline]] void Writer::refuseRowSize(std::size_t size) const {
+  throw Bravik::InvalidSizeException("a row of " + std::to_string(size) +
+                                     " bytes for a table of rows of at most " +
+                                     std::to_string(format_.maxRowSize));
 }
 
-void Writer::checkKey(Key key) const { Pondo::checkKey(format_, key); }
+// Rows of a table tend to have one size, so the last answer is kept.
+U8 Writer::classFor(U32 size) {
+  if (size != lastRowSize_) {
+    lastRowClass_ = rows_.classes().forRow(size);
+    lastRowSize_ = size;
+  }
+  return lastRowClass_;
+}
 
 // ---- Taking over
 
@@ -247,7 +239,7 @@ Writer::Place Writer::placeForNew(Key key) {
 
 // At most a third full after a rebuild, so that at least a sixth of the capacity goes by in
 // changes before the next one.
-void Writer::rebuildIndex(U64 rows, bool larger) {
+[[gnu::cold, gnu::noinline]] void Writer::rebuildIndex(U64 rows, bool larger) {
   U64 capacity = larger ? capacity_ * 2 : capacity_;
   while (rows * 3 > capacity) capacity *= 2;
   while (!rebuildIndexAt(capacity)) capacity *= 2;
@@ -334,7 +326,7 @@ U64 Writer::extend(U64 bytes, U8 sizeClass, U64 size) {
 
 // Space is allocated before it is used, so that a full file system fails this call instead of
 // a later store with SIGBUS.
-void Writer::growFile(U64 needed) {
+[[gnu::cold, gnu::noinline]] void Writer::growFile(U64 needed) {
   std::string const where = role_ == Role::local ? std::string("a local table") : path_;
   if (needed > Layout::maxFileBytes) throw TableFullException(where + " is as large as a table is");
   U64 const generous = std::min(Layout::maxFileBytes, std::max(needed, fileSize_ + fileSize_ / 2));
@@ -392,12 +384,13 @@ void Writer::announce() {
   (void)::pwrite(fd_.get(), &bell, 1, offsetof(Layout::Header, doorbell));
 }
 
-std::span<std::byte> Writer::directWrite(Key key, U32 size) {
+// The common road of a write lies in these two, inlined whole; what is rare is kept out of it.
+[[gnu::flatten]] std::span<std::byte> Writer::directWrite(Key key, U32 size) {
   checkKey(key);
   checkRowSize(size);
   abandonPending();
   Place const place = placeForNew(key);
-  U64 const block = allocate(rows_.classes().forRow(size));
+  U64 const block = allocate(classFor(size));
 
   // A reader may still be reading this block's old row: it sees the stamp change and retries.
   auto& head = blockAt(block);
@@ -411,7 +404,7 @@ std::span<std::byte> Writer::directWrite(Key key, U32 size) {
   return {map_.base() + block + Layout::rowAt(format_.keySize), size};
 }
 
-void Writer::directCommit() {
+[[gnu::flatten]] void Writer::directCommit() {
   if (!pending_) throw RoleException("directCommit without a directWrite before it");
   Pending const pending = *pending_;
   pending_.reset();

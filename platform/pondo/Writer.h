@@ -59,13 +59,32 @@ class Writer final : public Table {
   };
 
   Layout::Header& header() { return *reinterpret_cast<Layout::Header*>(map_.base()); }
-  Layout::BlockHead& blockAt(U64 offset);
-  U64& slotAt(U64 position);
+  static U64 const* slotsOf(std::byte const* indexBlock) {
+    return reinterpret_cast<U64 const*>(indexBlock + sizeof(Layout::BlockHead) +
+                                        sizeof(Layout::IndexHead));
+  }
+  U64& slotAt(U64 position) {
+    return const_cast<U64&>(slotsOf(map_.base() + indexBlock_)[position]);
+  }
   std::byte* keyOf(U64 block) { return map_.base() + block + Layout::keyAt(); }
 
+  Layout::BlockHead& blockAt(U64 offset) {
+    if (offset < rows_.geometry().heapOffset || offset >= heapEnd_ ||
+        !map_.holds(offset, sizeof(Layout::BlockHead))) [[unlikely]] {
+      outsideHeap();
+    }
+    return *reinterpret_cast<Layout::BlockHead*>(map_.base() + offset);
+  }
+
   std::span<std::byte> rowOf(U64 block);
-  void checkKey(Key key) const;
-  void checkRowSize(std::size_t size) const;
+  void checkKey(Key key) const { Pondo::checkKey(format_, key); }
+  void checkRowSize(std::size_t size) const {
+    if (size > format_.maxRowSize) [[unlikely]]
+      refuseRowSize(size);
+  }
+  [[noreturn]] void refuseRowSize(std::size_t size) const;
+  [[noreturn]] void outsideHeap() const;
+  U8 classFor(U32 size);
   void recover();
   void announcePending();
 
@@ -105,6 +124,8 @@ class Writer final : public Table {
   U64 maxDisplacement_ = 0;
   U64 used_ = 0;
   U64 removed_ = 0;
+  U32 lastRowSize_ = ~U32{0};
+  U8 lastRowClass_ = 0;
 
   std::vector<std::vector<U64>> free_;  // by size class
   std::vector<U64> freeExtents_;

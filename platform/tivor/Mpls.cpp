@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <bit>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -67,12 +68,17 @@ std::span<U32 const> MplsLabelOperation::stack() const {
 }
 
 void MplsLabelOperation::check() const {
-  bool valid = action_ < actionRules.size() && stackSize_ >= actionRules[action_].fewestLabels &&
-               stackSize_ <= actionRules[action_].mostLabels;
+  bool const valid = action_ < actionRules.size() &&
+                     stackSize_ >= actionRules[action_].fewestLabels &&
+                     stackSize_ <= actionRules[action_].mostLabels;
+  // Every read of a label operation checks it, so the slots are checked in one sweep: a label
+  // has no bit above the largest, and a slot past the stack has none at all.
+  static_assert(std::has_single_bit(maxLabel() + 1));
+  U32 excess = 0;
   for (U32 i = 0; i != labels_.size(); ++i) {
-    valid = valid && labels_[i] <= (i < stackSize_ ? maxLabel() : 0);
+    excess |= i < stackSize_ ? labels_[i] & ~maxLabel() : labels_[i];
   }
-  if (!valid) Zav::throwNotA("a label operation", stringValue());
+  if (!valid || excess != 0) Zav::throwNotA("a label operation", stringValue());
 }
 
 }  // namespace Tivor

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -223,6 +224,11 @@ void EntityManager::Watch::read() {
       auto const& event = *reinterpret_cast<inotify_event const*>(buffer + at);
       take(event);
       at += static_cast<ssize_t>(sizeof(inotify_event) + event.len);
+    }
+    // A read that left room took every event there was; one that came since keeps the
+    // descriptor readable, so a woken reader gets to its tables one system call sooner.
+    if (sizeof buffer - static_cast<std::size_t>(bytes) >= sizeof(inotify_event) + NAME_MAX + 1) {
+      return;
     }
   }
 }

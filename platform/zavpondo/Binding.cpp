@@ -111,6 +111,24 @@ void CollectionBinding::write(Pondo::Key key, std::span<std::byte const> row) {
   }
 }
 
+std::span<std::byte> CollectionBinding::room(Pondo::Key key, U32 size) {
+  try {
+    return table_->directWrite(key, size);
+  } catch (Bravik::CorruptionDetectedException const& error) {
+    corruptionDetected(error.what());
+    Bravik::debugAndThrowAssertException("PondoMap::safeWrite() in no man's land");
+  }
+}
+
+void CollectionBinding::publish() {
+  try {
+    table_->directCommit();
+  } catch (Bravik::CorruptionDetectedException const& error) {
+    corruptionDetected(error.what());
+    Bravik::debugAndThrowAssertException("PondoMap::safeWrite() in no man's land");
+  }
+}
+
 bool CollectionBinding::remove(Pondo::Key key, Pondo::RowSink* removed) {
   try {
     return table_->remove(key, removed);

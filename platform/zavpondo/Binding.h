@@ -107,6 +107,9 @@ class CollectionBinding : private Pondo::KeyListener {
   // The operations on bytes. Each raises what its Pondo counterpart raises, except that damaged
   // bytes take the corruption road.
   void write(Pondo::Key key, std::span<std::byte const> row);
+  /// `write` without a copy: room for the row, to fill in place before `publish`.
+  std::span<std::byte> room(Pondo::Key key, U32 size);
+  void publish();
   bool remove(Pondo::Key key, Pondo::RowSink* removed);
   std::span<std::byte> directWrite(Pondo::Key key, U32 size);
   void directCommit();
@@ -223,10 +226,8 @@ class ZavPondoMap : public CollectionBinding {
   void safeWrite(Entry const& entry) {
     Key const key = keyOf(entry);
     if constexpr (requires { entry.serializeLen(); }) {
-      U32 const size = entry.serializeLen();
-      scratch_.resize(size);
-      entry.serialize(scratch_.data());
-      write(pondoKey(key), scratch_);
+      entry.serialize(room(pondoKey(key), entry.serializeLen()).data());
+      publish();
     } else {
       write(pondoKey(key), std::as_bytes(std::span(&entry, 1)));
     }
@@ -246,7 +247,8 @@ class ZavPondoMap : public CollectionBinding {
     Entry entry;
     EntryReader<Entry> reader(entry);
     found = lookup(pondoKey(key), reader) && checked(reader);
-    return found ? entry : Entry();
+    if (!found) entry = Entry();  // a refused row may have been read in part
+    return entry;
   }
 
   bool isMemberOf(Key const& key) const {
@@ -331,7 +333,6 @@ class ZavPondoMap : public CollectionBinding {
   void (Zav::Entity::*keyHandler_)(Key const&) = nullptr;
   void (Zav::Entity::*collectionHandler_)() = nullptr;
   void (Zav::Entity::*mountStatusHandler_)() = nullptr;
-  std::vector<std::byte> scratch_;  // grows to the largest row once, and is reused
   Entry direct_;
   bool hasDirect_ = false;
 };

@@ -9,10 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <tunnel/fib/TunnelFib.h>
+#include <tunnel/table/TunnelMount.h>
 #include <tunnel/table/TunnelTable.h>
 
 #include "support/Pages.h"
 #include "support/Samples.h"
+#include "support/Tables.h"
 
 namespace {
 
@@ -84,6 +86,38 @@ TEST(Cost, OfAnEntryFollowsItsUsedSlotsAndIncludesNoAllocation) {
   expectCostFollowsUse<TunnelFibEntry>({16, 16404},
                                        TunnelVia(address(1), port(1), {}),
                                        &TunnelFibEntry::tunnelViaIs);
+}
+
+// Once a table holds its rows, replacing them and reading them back takes nothing from the heap,
+// neither in the writer nor in a reader.
+TEST(Cost, OfASteadyReplaceOrLookupIncludesNoAllocation) {
+  TemporaryDirectory directory;
+  auto const manager = Vessra::entityManagerFactory(directory.path());
+  TunnelTableMounter const mounter{ZavPondo::Mount(manager)};
+  auto const writer =
+      boost::dynamic_pointer_cast<LdpTunnelTable>(mounter.mountWriter(ldpTunnelTable));
+  auto const reader =
+      boost::dynamic_pointer_cast<LdpTunnelTable const>(mounter.mountKeyshadow(ldpTunnelTable));
+  ASSERT_TRUE(writer && reader);
+  auto const entryOf = [](U64 index, U32 metric) {
+    LdpTunnelTableEntry entry(idOf(ldpTunnel, index));
+    entry.igpMetricIs(metric);
+    for (U32 slot = 0; slot != 3; ++slot) entry.viaIs(slot, mplsVia(slot + 1));
+    return entry;
+  };
+  std::vector<LdpTunnelTableEntry> entries;
+  for (U64 index = 1; index <= 200; ++index) entries.push_back(entryOf(index, 1));
+  for (auto const& entry : entries) writer->entryIs(entry);
+  for (auto const& entry : entries) writer->entryIs(entry);  // the free blocks are known by now
+
+  std::size_t const before = allocations;
+  U32 vias = 0;
+  for (auto const& entry : entries) {
+    writer->entryIs(entry);
+    vias += reader->entry(entry.tunnelId()).viaCount() + writer->entry(entry.tunnelId()).viaCount();
+  }
+  EXPECT_EQ(allocations, before);
+  EXPECT_EQ(vias, 2 * 3 * entries.size());
 }
 
 TEST(Cost, TheCounterSeesTheLibrarysAllocations) {

@@ -97,11 +97,12 @@ constexpr bool isStreamed(Item const& item) {
   }
 }
 
+/// A key's attribute-log form, which also names it in the marks of changes.
 template <typename Key>
 std::string encode(Key const& key) {
-  auto const out = allocate<NboAttrLog::Out>();
-  writeField(*out, key);
-  return {reinterpret_cast<char const*>(out->bytes().data()), out->bytes().size()};
+  NboAttrLog::Out out;
+  writeField(out, key);
+  return {reinterpret_cast<char const*>(out.bytes().data()), out.bytes().size()};
 }
 
 template <typename Key>

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string_view>
 
 #include <zav/core/Exception.h>
@@ -12,10 +13,7 @@ void Out::put(String const& text) {
   append(text.charPtr(), length);
 }
 
-void Out::append(void const* data, std::size_t size) {
-  auto const* const first = static_cast<U8 const*>(data);
-  bytes_.insert(bytes_.end(), first, first + size);
-}
+void Out::grow(std::size_t size) { room_.resize(std::max(room_.size() * 2, size_ + size)); }
 
 bool In::nextbool() {
   U8 const byte = nextU8();
@@ -28,11 +26,6 @@ String In::nextString() {
   return String(std::string_view(reinterpret_cast<char const*>(take(length)), length));
 }
 
-U8 const* In::take(std::size_t size) {
-  if (size > rest_.size()) throwRangeException("An attribute-log record is cut short");
-  U8 const* const taken = rest_.data();
-  rest_ = rest_.subspan(size);
-  return taken;
-}
+void In::cutShort() { throwRangeException("An attribute-log record is cut short"); }
 
 }  // namespace Zav::NboAttrLog

@@ -6,9 +6,11 @@
 #include <bit>
 #include <concepts>
 #include <cstddef>
+#include <cstring>
 #include <span>
 #include <vector>
 
+#include <boost/container/small_vector.hpp>
 #include <boost/endian/conversion.hpp>
 
 #include <zav/core/Ptr.h>
@@ -37,14 +39,26 @@ class Out : public PtrInterface {
   void put(float number) { put(std::bit_cast<U32>(number)); }
   void put(String const& text);
 
+  /// Bytes as they are, such as those of an address.
+  void put(std::span<U8 const> bytes) { append(bytes.data(), bytes.size()); }
+
   /// All that has been written; valid until the next write.
-  std::span<U8 const> bytes() const { return bytes_; }
-  void clear() { bytes_.clear(); }
+  std::span<U8 const> bytes() const { return {room_.data(), size_}; }
+  void clear() { size_ = 0; }
 
  private:
-  void append(void const* data, std::size_t size);
+  // Fields are small and many, so a write is a copy into room kept from one record to the next.
+  void append(void const* data, std::size_t size) {
+    if (room_.size() - size_ < size) [[unlikely]]
+      grow(size);
+    std::memcpy(room_.data() + size_, data, size);
+    size_ += size;
+  }
+  void grow(std::size_t size);
 
-  std::vector<U8> bytes_;
+  boost::container::small_vector<U8, 64> room_ =  // a key's form fits without the heap
+      boost::container::small_vector<U8, 64>(64, boost::container::default_init);
+  std::size_t size_ = 0;
 };
 
 /// Reads fields from bytes that it does not own and does not trust: one that is cut short or
@@ -73,11 +87,21 @@ class In : public PtrInterface {
   bool nextbool();
   String nextString();
 
+  /// The next `size` bytes as they are.
+  std::span<U8 const> nextBytes(std::size_t size) { return {take(size), size}; }
+
   std::size_t remaining() const { return rest_.size(); }
   std::span<U8 const> rest() const { return rest_; }
 
  private:
-  U8 const* take(std::size_t size);
+  U8 const* take(std::size_t size) {
+    if (size > rest_.size()) [[unlikely]]
+      cutShort();
+    U8 const* const taken = rest_.data();
+    rest_ = rest_.subspan(size);
+    return taken;
+  }
+  [[noreturn]] static void cutShort();
 
   std::span<U8 const> rest_;
 };

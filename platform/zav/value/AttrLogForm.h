@@ -3,6 +3,7 @@
 // The attribute-log form of a value: its stored members in order, with nothing between them.
 
 #include <concepts>
+#include <cstring>
 #include <type_traits>
 
 #include <zav/core/Exception.h>
@@ -26,12 +27,18 @@ concept Block = requires {
   std::tuple_size<T>::value;
 };
 
+/// Bytes in a row, such as an address, which go out as one piece.
+template <typename T>
+concept ByteBlock = Block<T> && std::same_as<typename T::value_type, U8>;
+
 template <typename T>
 void writeField(NboAttrLog::Out& out, T const& value) {
   if constexpr (Value<T>) {
     forEachField<T>([&](auto const& field) { writeField(out, field.get(value)); });
   } else if constexpr (Enumeration<T>) {
     out.put(asSigned(value));
+  } else if constexpr (ByteBlock<T>) {
+    out.put(std::span<U8 const>(value.data(), value.size()));
   } else if constexpr (Block<T>) {
     for (auto const& element : value) writeField(out, element);
   } else if constexpr (Array<T>) {
@@ -62,6 +69,10 @@ T readField(NboAttrLog::In& in) {
     return T(&in, StreamBogon());
   } else if constexpr (Enumeration<T>) {
     return T{in.nextU32()};
+  } else if constexpr (ByteBlock<T>) {
+    T block;
+    std::memcpy(block.data(), in.nextBytes(block.size()).data(), block.size());
+    return block;
   } else if constexpr (Block<T>) {
     T block;
     for (auto& element : block) element = readField<typename T::value_type>(in);
