@@ -123,6 +123,24 @@ struct alignas(8) RingEntry {
 
 inline constexpr U64 ringEntryBytes(U32 keySize) { return sizeof(RingEntry) + roundUp(keySize); }
 
+/// Keys of eight bytes, such as a tunnel's id, are the common case, and go as one word.
+inline void copyKey(std::byte* to, std::byte const* from, U32 keySize) {
+  if (keySize == sizeof(U64)) {
+    std::memcpy(to, from, sizeof(U64));
+  } else {
+    std::memcpy(to, from, keySize);
+  }
+}
+
+inline bool sameKey(std::byte const* a, std::byte const* b, U32 keySize) {
+  if (keySize != sizeof(U64)) return std::memcmp(a, b, keySize) == 0;
+  U64 first = 0;
+  U64 second = 0;
+  std::memcpy(&first, a, sizeof first);
+  std::memcpy(&second, b, sizeof second);
+  return first == second;
+}
+
 /// Where a row's key and bytes lie within its block.
 inline constexpr U64 keyAt() { return sizeof(BlockHead); }
 inline constexpr U64 rowAt(U32 keySize) { return sizeof(BlockHead) + roundUp(keySize); }

@@ -218,7 +218,7 @@ Rows::Try Rows::find(Key key, Place& place) const {
     if (Try const loaded = loadBlock(index, position, slot, block); loaded != Try::done) {
       return loaded;
     }
-    if (std::memcmp(block.key, key.bytes.data(), geometry_.keySize) == 0) {
+    if (Layout::sameKey(block.key, key.bytes.data(), geometry_.keySize)) {
       place = {index, position, slot, block, true};
       return Try::done;
     }
@@ -323,7 +323,7 @@ bool Rows::next(Cursor const& cursor, Entry& entry, RowSink* sink) const {
   Place place;
   retry([&] {
     if (Try const found = after(cursor, place); found != Try::done || !place.found) return found;
-    std::memcpy(entry.key.data(), place.block.key, geometry_.keySize);
+    Layout::copyKey(entry.key.data(), place.block.key, geometry_.keySize);
     if (sink != nullptr) sink->take(std::span(place.block.row, place.block.size));
     return unchanged(place) ? Try::done : Try::again;
   });
@@ -339,7 +339,7 @@ bool Rows::ringEntry(U64 position, U32& hash, std::byte* key) const {
   U64 const sequence = word(entry.sequence).load(std::memory_order_acquire);
   if (sequence != position + 1) return false;
   hash = entry.hash;
-  std::memcpy(key, region_->base() + at + sizeof(Layout::RingEntry), geometry_.keySize);
+  Layout::copyKey(key, region_->base() + at + sizeof(Layout::RingEntry), geometry_.keySize);
   std::atomic_thread_fence(std::memory_order_acquire);
   return word(entry.sequence).load(std::memory_order_relaxed) == sequence;
 }

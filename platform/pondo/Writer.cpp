@@ -216,7 +216,7 @@ Writer::Place Writer::locate(Key key) {
     if (Layout::Slot::hash(slot) != key.hash) continue;
     U64 const block = Layout::Slot::blockOffset(slot);
     blockAt(block);
-    if (std::memcmp(keyOf(block), key.bytes.data(), format_.keySize) == 0) return {position, true};
+    if (Layout::sameKey(keyOf(block), key.bytes.data(), format_.keySize)) return {position, true};
   }
   return {reusable.value_or(slots_), false};
 }
@@ -368,7 +368,7 @@ void Writer::prepareRing(U32 hash, std::byte const* key) {
   word(entry.sequence).store(0, std::memory_order_relaxed);
   std::atomic_thread_fence(std::memory_order_release);
   entry.hash = hash;
-  std::memcpy(map_.base() + at + sizeof(Layout::RingEntry), key, format_.keySize);
+  Layout::copyKey(map_.base() + at + sizeof(Layout::RingEntry), key, format_.keySize);
   word(entry.sequence).store(ringHead_ + 1, std::memory_order_release);
 }
 
@@ -397,10 +397,10 @@ void Writer::announce() {
   word(head.stamp).store(0, std::memory_order_relaxed);
   std::atomic_thread_fence(std::memory_order_release);
   std::atomic_ref(head.size).store(size, std::memory_order_relaxed);
-  std::memcpy(keyOf(block), key.bytes.data(), format_.keySize);
+  Layout::copyKey(keyOf(block), key.bytes.data(), format_.keySize);
 
   pending_ = Pending{block, place, key.hash, {}};
-  std::memcpy(pending_->key.data(), key.bytes.data(), format_.keySize);
+  Layout::copyKey(pending_->key.data(), key.bytes.data(), format_.keySize);
   return {map_.base() + block + Layout::rowAt(format_.keySize), size};
 }
 

@@ -75,9 +75,11 @@ Zav::String IpGenAddr::stringValue() const {
   return Zav::format("%s of family %u", address_.stringValue().charPtr(), af_);
 }
 
+// Every address that a peer sends is checked, so the unused bytes are folded, not searched.
 void IpGenAddr::checkFamily() const {
-  auto const unused = std::span(address_.bytes()).subspan(bitsIn(af_) / 8);
-  if (af_ > ipv6 || std::ranges::any_of(unused, [](U8 byte) { return byte != 0; })) {
+  U8 unused = 0;
+  for (U8 const byte : std::span(address_.bytes()).subspan(bitsIn(af_) / 8)) unused |= byte;
+  if (af_ > ipv6 || unused != 0) {
     Zav::throwRangeException(Zav::format("Not an address of family %u", af_));
   }
 }
