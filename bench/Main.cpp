@@ -214,48 +214,57 @@ std::vector<Line> table(Medians const& medians) {
     lines.push_back(looking);
   }
 
+  // A figure and its share of what it is measured against, which may be at most `most`.
+  auto const atMost = [&](std::string measure,
+                          std::string shown,
+                          std::optional<double>
+                              share,
+                          std::string const& against,
+                          std::string target,
+                          double most) {
+    Line line{std::move(measure),
+              {std::move(shown)},
+              times(share) + against,
+              std::move(target),
+              std::nullopt};
+    if (share) line.met = *share <= most;
+    lines.push_back(line);
+  };
+
   auto const wake = time("wake-up/this library");
   auto const pipe = time("wake-up/pipe");
-  auto const wakeRatio = ratio(wake, pipe);
-  Line waking{"entryIs to onEntry in another process",
-              {duration(wake)},
-              times(wakeRatio) + " of a pipe's " + duration(pipe),
-              "<= 1.5 of a pipe",
-              std::nullopt};
-  if (wakeRatio) waking.met = *wakeRatio <= 1.5;
-  lines.push_back(waking);
+  atMost("entryIs to onEntry in another process",
+         duration(wake),
+         ratio(wake, pipe),
+         " of a pipe's " + duration(pipe),
+         "<= 1.5 of a pipe",
+         1.5);
 
   auto const bytes = medians.counter("memory 100k/this library", "bytesPerTunnel");
-  auto const perRecord = ratio(bytes, Bench::recordBytes);
-  Line memory{"shared memory per tunnel",
-              {bytes ? format("%.0f B", *bytes) : "-"},
-              times(perRecord) + " of its 268-byte record",
-              "<= 1.6 of its record",
-              std::nullopt};
-  if (perRecord) memory.met = *perRecord <= 1.6;
-  lines.push_back(memory);
+  atMost("shared memory per tunnel",
+         bytes ? format("%.0f B", *bytes) : "-",
+         ratio(bytes, Bench::recordBytes),
+         " of its 268-byte record",
+         "<= 1.6 of its record",
+         1.6);
 
   auto const build = time("static entry/build and copy");
   auto const memcpy = time("static entry/memcpy");
-  auto const buildRatio = ratio(build, memcpy);
-  Line building{"static entry, three vias: build, copy",
-                {duration(build)},
-                times(buildRatio) + " of a memcpy's " + duration(memcpy),
-                "<= 0.1 of a memcpy",
-                std::nullopt};
-  if (buildRatio) building.met = *buildRatio <= 0.1;
-  lines.push_back(building);
+  atMost("static entry, three vias: build, copy",
+         duration(build),
+         ratio(build, memcpy),
+         " of a memcpy's " + duration(memcpy),
+         "<= 0.1 of a memcpy",
+         0.1);
 
   auto const sync = time("nexthops 100k/first synchronisation");
   auto const fill = time("nexthops 100k/fill");
-  auto const syncRatio = ratio(sync, fill);
-  Line synchronising{"nexthops 100k: first sync, per row",
-                     {duration(sync)},
-                     times(syncRatio) + " of filling it, " + duration(fill),
-                     "<= 4 of filling it",
-                     std::nullopt};
-  if (syncRatio) synchronising.met = *syncRatio <= 4;
-  lines.push_back(synchronising);
+  atMost("nexthops 100k: first sync, per row",
+         duration(sync),
+         ratio(sync, fill),
+         " of filling it, " + duration(fill),
+         "<= 4 of filling it",
+         4);
 
   // Work that should follow the changes, or the rows, and not the table's size.
   for (auto const& [what, name, target] :

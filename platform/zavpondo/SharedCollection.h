@@ -37,7 +37,8 @@ constexpr auto sharedMembers(Zav::AttributeId id, char const* name, char const* 
       keyAttrName};
 }
 
-/// The same, for a collection whose handler takes its key by value.
+/// The same, for a collection whose handler takes its key by value. The handler's type is spelt
+/// out in both, so that it picks the keyed one of the observer's overloaded handlers.
 template <typename Owner, typename Map, typename Is, typename Del>
 constexpr auto sharedMembers(Zav::AttributeId id, char const* name, char const* keyAttrName,
                              Map Owner::*member,
