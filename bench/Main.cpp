@@ -240,6 +240,24 @@ std::vector<Line> table(Medians const& medians) {
          "<= 1.5 of a pipe",
          1.5);
 
+  // A writer's pace through a burst while readers follow it, as a share of its pace alone.
+  auto const alone = time("burst/0 readers");
+  for (auto const& [readers, least, target] : {std::tuple<int, double, char const*>{1, 0, ""},
+                                               {4, 0, ""},
+                                               {16, 0.5, ">= 0.5 of its pace alone"},
+                                               {32, 1.0 / 3, ">= 1/3 of its pace alone"}}) {
+    auto const with = time("burst/" + std::to_string(readers) + " readers");
+    auto const pace = ratio(alone, with);
+    Line line{
+        "a burst, " + std::to_string(readers) + " readers following",
+        {with ? format("%.2f M/s", 1e3 / *with) : "-"},
+        times(pace) + " of its pace alone, " + (alone ? format("%.2f M/s", 1e3 / *alone) : "-"),
+        target,
+        std::nullopt};
+    if (pace && least > 0) line.met = *pace >= least;
+    lines.push_back(line);
+  }
+
   auto const bytes = medians.counter("memory 100k/this library", "bytesPerTunnel");
   atMost("shared memory per tunnel",
          bytes ? format("%.0f B", *bytes) : "-",

@@ -1,5 +1,5 @@
-// What crosses to another process: a change to a reader that sleeps, and a whole table to a peer
-// that follows it over a socket.
+// What crosses to another process: a change to a reader that sleeps, a burst of changes to many
+// readers that follow, and a whole table to a peer that follows it over a socket.
 
 #include <poll.h>
 #include <signal.h>
@@ -11,7 +11,9 @@
 #include <chrono>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -173,6 +175,70 @@ void wakingByTable(benchmark::State& state) {
   });
 }
 
+// ---- A burst of changes, with readers following
+
+constexpr U32 burstRows = 10'000;
+constexpr U32 burstChanges = 50'000;
+constexpr U64 burstMarker = burstRows + 1;  // written after each burst, untimed
+
+/// Says on `out` when it hears of `marker`, and once it has heard of the first `rows` changes.
+struct Counting : LdpTunnelTable::NotifieeConst {
+  void onEntry(TunnelId const& key) override {
+    if (++told == burstRows || key == tunnelOf(burstMarker)) put(out, &told, sizeof told);
+  }
+  int out = -1;
+  U64 told = 0;
+};
+
+/// The writer's pace through bursts of replaces in a table of 10,000 rows, while `range(0)`
+/// readers in other processes follow it, each in a plain poll-and-dispatch loop on a key shadow.
+/// Each burst starts once every reader has heard of the last one and has had time to fall asleep.
+void burstWithReaders(benchmark::State& state) {
+  auto const readers = static_cast<std::size_t>(state.range(0));
+  Library library(burstRows);
+  for (U64 index = 1; index <= burstRows; ++index) library.write(entryOf(index, 0));
+  Pipe heard;
+  std::vector<std::unique_ptr<Child>> children;
+  for (std::size_t reader = 0; reader != readers; ++reader) {
+    children.push_back(std::make_unique<Child>([&] {
+      auto const manager = Vessra::entityManagerFactory(library.directory());
+      TunnelTableMounter const mounter{ZavPondo::Mount(manager)};
+      auto const table =
+          boost::dynamic_pointer_cast<LdpTunnelTable const>(mounter.mountKeyshadow(ldpTunnelTable));
+      Counting counting;
+      counting.out = heard.out();
+      counting.notifierIs(table);
+      counting.isRegisteredNotifieeIs(true);
+      for (;;) {
+        pollfd wake{manager->fileDescriptor(), POLLIN, 0};
+        ::poll(&wake, 1, -1);
+        manager->dispatch();
+      }
+    }));
+  }
+  auto const hearAll = [&] {
+    for (std::size_t reader = 0; reader != readers; ++reader) {
+      U64 told = 0;
+      get(heard.in(), &told, sizeof told);
+    }
+  };
+  hearAll();
+  std::vector<U64> const order = shuffled(burstRows, 2);
+  U32 version = 1;
+  for (auto _ : state) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    auto const start = std::chrono::steady_clock::now();
+    for (U32 change = 0; change != burstChanges; ++change) {
+      library.write(entryOf(order[change % burstRows], version + change / burstRows));
+    }
+    state.SetIterationTime(seconds(std::chrono::steady_clock::now() - start));
+    version += burstChanges / burstRows;
+    library.write(entryOf(burstMarker, version));
+    hearAll();
+  }
+  state.counters[operationsCounter] = static_cast<double>(burstChanges);
+}
+
 // ---- A nexthop table, followed by a peer over a socket
 
 NexthopTunnelL3Info nexthopOf(U64 index) {
@@ -263,6 +329,13 @@ void registerProcesses() {
   benchmark::RegisterBenchmark("wake-up/this library", wakingByTable)
       ->UseManualTime()
       ->Iterations(1);
+  for (int const readers : {0, 1, 4, 16, 32}) {
+    benchmark::RegisterBenchmark(("burst/" + std::to_string(readers) + " readers").c_str(),
+                                 burstWithReaders)
+        ->Arg(readers)
+        ->UseManualTime()
+        ->Iterations(3);
+  }
   benchmark::RegisterBenchmark("nexthops 100k/fill", fillingNexthops)
       ->UseManualTime()
       ->Iterations(3);
