@@ -18,6 +18,10 @@ namespace {
 
 constexpr U64 growthStep = U64{64} * 1024;
 
+// Stamps are taken from the file's bound this many at a time, so that the header's line with the
+// index word, which every lookup of every reader reads, is stored to once in so many writes.
+constexpr U64 stampsAtATime = 4096;
+
 /// A local table has no readers, so a small ring does.
 U32 ringCapacityFor(U32 startRows, Table::Role role) {
   if (role == Table::Role::local) return 64;
@@ -126,6 +130,7 @@ void Writer::recover() {
   heapEnd_ = word(head.heapEnd).load(std::memory_order_relaxed);
   ringHead_ = word(head.ringHead).load(std::memory_order_relaxed);
   lastStamp_ = word(head.lastStamp).load(std::memory_order_relaxed);
+  stampBound_ = lastStamp_;
   U64 const index = word(head.index).load(std::memory_order_relaxed);
   generation_ = Layout::indexGeneration(index);
   indexBlock_ = Layout::indexOffset(index);
@@ -187,6 +192,7 @@ void Writer::recover() {
   if (next != reached.end()) damaged("a slot leads to no block");
   if (!indexFound) damaged("the index is not a block of the heap");
 
+  announcedRows_ = used_;
   word(head.rows).store(used_, std::memory_order_relaxed);
   word(head.session).fetch_add(1, std::memory_order_relaxed);
   announcePending();
@@ -377,7 +383,8 @@ void Writer::prepareRing(U32 hash, std::byte const* key) {
 void Writer::announce() {
   auto& head = header();
   word(head.ringHead).store(++ringHead_, std::memory_order_seq_cst);
-  word(head.rows).store(used_, std::memory_order_relaxed);
+  if (used_ != announcedRows_)
+    word(head.rows).store(announcedRows_ = used_, std::memory_order_relaxed);
   if (word(head.sleepers).load(std::memory_order_seq_cst) == 0) return;
   if (word(head.sleepers).exchange(0, std::memory_order_seq_cst) == 0) return;
   U8 const bell = 0;
@@ -409,7 +416,10 @@ void Writer::announce() {
   Pending const pending = *pending_;
   pending_.reset();
 
-  word(header().lastStamp).store(++lastStamp_, std::memory_order_relaxed);
+  if (++lastStamp_ > stampBound_) {
+    stampBound_ = lastStamp_ + stampsAtATime - 1;
+    word(header().lastStamp).store(stampBound_, std::memory_order_relaxed);
+  }
   word(blockAt(pending.block).stamp).store(lastStamp_, std::memory_order_release);
   prepareRing(pending.hash, pending.key.data());
 

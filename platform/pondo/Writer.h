@@ -117,6 +117,8 @@ class Writer final : public Table {
   U64 heapEnd_ = 0;
   U64 ringHead_ = 0;
   U64 lastStamp_ = 0;
+  U64 stampBound_ = 0;     // the file's `lastStamp`, which no stamp given out exceeds
+  U64 announcedRows_ = 0;  // the file's `rows`
   U64 indexBlock_ = 0;
   U64 generation_ = 0;
   U64 capacity_ = 0;
