@@ -120,10 +120,13 @@ void Reader::look(KeyListener& listener, Budget& budget) {
   tail_ = ringHead();
 }
 
+// The head is read again only on reaching it: it lies on the line that the writer stores to at
+// every change, and each read by a reader makes the writer's next store wait for that line.
 bool Reader::follow(KeyListener& listener, Budget& budget) {
   if (!file_) return false;
+  U64 head = ringHead();
   while (!budget.spent()) {
-    U64 const head = ringHead();
+    if (head == tail_) head = ringHead();
     if (head == tail_) return false;
     if (head < tail_ || head - tail_ > file_->view->geometry().ringCapacity) {
       resynchronise();  // lapped
@@ -162,8 +165,14 @@ void Reader::tell(Key key, KeyListener& listener, Budget& budget) {
   std::memcpy(bytes.data(), key.bytes.data(), format_.keySize);
   Key const copy{key.hash, std::span(bytes).first(format_.keySize)};
 
-  U64 const head = ringHead();
-  U64 const before = stampOf(copy);
+  // The head matters only for a key that has no row, and must then be read before its stamp. The
+  // line that it lies on is stored to at every change, so it is not read for a key that has one.
+  U64 head = 0;
+  U64 before = stampOf(copy);
+  if (before == 0) {
+    head = ringHead();
+    before = stampOf(copy);
+  }
   if (before == 0) {
     shadow_.erase(copy);
   } else {
