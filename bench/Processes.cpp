@@ -83,8 +83,9 @@ class Child {
   pid_t pid_;
 };
 
-constexpr int rounds = 1000;
-constexpr auto restBeforeRound = std::chrono::microseconds(300);  // time to fall asleep
+// A reader that has heard of a change looks for more a millisecond later, and only then sleeps.
+constexpr int rounds = 500;
+constexpr auto restBeforeRound = std::chrono::microseconds(2500);  // time to fall asleep
 
 double median(std::vector<double> values) {
   std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());

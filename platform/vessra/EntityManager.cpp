@@ -3,11 +3,15 @@
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstring>
+#include <ctime>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -24,9 +28,22 @@ using Pondo::Fd;
 using Pondo::MountException;
 using Pondo::systemError;
 
-constexpr U32 pollBudget = 256;  // keys that one reader reports in one dispatch
-constexpr int eventReads = 16;   // reads of the inotify descriptor in one dispatch
+constexpr U32 pollBudget = 256;   // keys that one reader reports in one dispatch
+constexpr U32 budgetBehind = 32;  // the same, for a reader that a writer is outrunning
+constexpr int eventReads = 16;    // reads of the inotify descriptor in one dispatch
 constexpr U32 directoryEvents = IN_CREATE | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM | IN_ONLYDIR;
+
+// A reader that has heard of changes looks at its table again this much later, and asks the
+// writer to ring only when a look finds nothing new. A burst of changes therefore rings once, not
+// per change; a change within a burst reaches a reader this much later at most; and a lone change
+// after a quiet spell this long finds every reader asleep, and rings as it always did.
+constexpr std::chrono::nanoseconds lookAgainAfter = std::chrono::milliseconds(1);
+
+U64 monotonicNow() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<U64>(now.tv_sec) * 1'000'000'000 + static_cast<U64>(now.tv_nsec);
+}
 
 // A change that the writer rang the doorbell for, or the writer's file closing, perhaps because
 // the writer died between publishing a change and announcing it.
@@ -55,14 +72,20 @@ class EntityManager::Watch {
   void watchIs(Follower& follower, int& current, int fresh);
   void queue(Follower& follower);
   void signal();
+  void rest(Follower& follower, U64 before, bool more, U64 now);
+  void lookAgain(U64 now);
+  void arm(U64 now);
 
   Fd epoll_;
   Fd inotify_;
   Fd event_;
+  Fd timer_;
   std::vector<std::shared_ptr<Follower>> followers_;
   std::unordered_map<int, std::vector<Follower*>> watchers_;  // by watch descriptor
   std::vector<std::shared_ptr<Follower>> queue_;              // to poll at the next dispatch
   std::vector<std::shared_ptr<Follower>> polling_;
+  std::vector<std::shared_ptr<Follower>> watching_;  // to poll at their next look
+  std::optional<U64> armedFor_;                      // the timer's expiry, on the monotonic clock
   bool signalled_ = false;
 };
 
@@ -85,7 +108,11 @@ struct EntityManager::Watch::Follower final : Pondo::KeyListener,
   int fileWatch = -1;
   bool open = true;
   bool queued = false;
+  bool watched = false;
+  bool behind = false;  // its last poll found the writer changing rows faster than it told of them
   bool recheck = false;
+  U64 sequence = 0;  // the table's, when its last poll ended
+  U64 lookAt = 0;    // while watched: when to poll next, on the monotonic clock
 };
 
 /// What the caller holds of a table mounted for reading.
@@ -135,9 +162,12 @@ EntityManager::Watch::Mounted::~Mounted() {
 EntityManager::Watch::Watch()
     : epoll_(::epoll_create1(EPOLL_CLOEXEC)),
       inotify_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)),
-      event_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
-  if (!epoll_ || !inotify_ || !event_) throw MountException(systemError("making a watch"));
-  for (int const fd : {inotify_.get(), event_.get()}) {
+      event_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
+      timer_(::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC)) {
+  if (!epoll_ || !inotify_ || !event_ || !timer_) {
+    throw MountException(systemError("making a watch"));
+  }
+  for (int const fd : {inotify_.get(), event_.get(), timer_.get()}) {
     epoll_event readable{};
     readable.events = EPOLLIN;
     readable.data.fd = fd;
@@ -167,6 +197,58 @@ void EntityManager::Watch::queue(Follower& follower) {
   if (follower.queued || !follower.open) return;
   follower.queued = true;
   queue_.push_back(follower.shared_from_this());
+}
+
+// A reader that has just heard of changes is likely to hear of more soon, and asking the writer to
+// ring for each of them would cost the writer a system call that wakes every sleeping reader. It
+// is looked at again by the clock instead, and asks to be rung once a look finds nothing new. A
+// reader that the writer outruns does a little at each look, and the rest once the writer pauses,
+// so that many readers leave the writer its processor and the lines of the file that it writes.
+// Between its polls a follower is therefore always queued, watched by the armed timer, or asleep
+// with its wish to be rung recorded after it saw the ring unchanged; none of the three depends on
+// the writer doing more than announcing its change.
+void EntityManager::Watch::rest(Follower& follower, U64 before, bool more, U64 now) {
+  U64 const after = follower.table->sequence();
+  U64 const previous = std::exchange(follower.sequence, after);
+  bool const writing = after != before;  // during the poll
+  follower.behind = more && writing;
+  if (more && !writing) {
+    queue(follower);
+  } else if (!more && after == previous) {
+    if (!follower.table->sleep()) queue(follower);
+  } else {
+    follower.lookAt = now + static_cast<U64>(lookAgainAfter.count());
+    if (!std::exchange(follower.watched, true)) watching_.push_back(follower.shared_from_this());
+  }
+}
+
+// Queues the watched followers whose look is due.
+void EntityManager::Watch::lookAgain(U64 now) {
+  std::erase_if(watching_, [&](std::shared_ptr<Follower> const& follower) {
+    if (follower->open && follower->lookAt > now) return false;
+    follower->watched = false;
+    queue(*follower);
+    return true;
+  });
+}
+
+// Sets the timer to the earliest look, or disarms it. Setting it also clears an expiry, so that
+// the descriptor stays readable only while a look is due; the deadline is absolute on the clock
+// that dispatch reads, so a timer that woke the caller always finds its look due.
+void EntityManager::Watch::arm(U64 now) {
+  std::optional<U64> earliest;
+  for (auto const& follower : watching_) {
+    if (!earliest || follower->lookAt < *earliest) earliest = follower->lookAt;
+  }
+  bool const expired = armedFor_ && *armedFor_ <= now;
+  if (earliest == armedFor_ && !expired) return;
+  itimerspec when{};
+  if (earliest) {
+    when.it_value.tv_sec = static_cast<time_t>(*earliest / 1'000'000'000);
+    when.it_value.tv_nsec = static_cast<long>(*earliest % 1'000'000'000);
+  }
+  armedFor_ = earliest;
+  (void)::timerfd_settime(timer_.get(), TFD_TIMER_ABSTIME, &when, nullptr);
 }
 
 // ---- Watches, shared by the followers of one directory or one file
@@ -199,6 +281,7 @@ void EntityManager::Watch::follow(std::shared_ptr<Follower> const& follower,
   int const watched = ::inotify_add_watch(inotify_.get(), directory.c_str(), directoryEvents);
   if (watched < 0) throw MountException(systemError("watching " + directory));
   follower->watch = this;
+  follower->sequence = follower->table->sequence();
   followers_.push_back(follower);
   watchIs(*follower, follower->directoryWatch, watched);
   watchFile(*follower);
@@ -265,6 +348,8 @@ void EntityManager::Watch::take(inotify_event const& event) {
 // until its poll is over, and one that was closed meanwhile is polled no further.
 void EntityManager::Watch::dispatch() {
   read();
+  U64 const now = monotonicNow();
+  lookAgain(now);
   polling_.swap(queue_);
   std::size_t done = 0;
   try {
@@ -274,18 +359,21 @@ void EntityManager::Watch::dispatch() {
       if (!follower.open) continue;
       bool const recheck = std::exchange(follower.recheck, false);
       if (recheck) follower.table->recheck();
-      bool const more = follower.table->poll(follower, pollBudget);
+      U64 const before = follower.table->sequence();
+      bool const more = follower.table->poll(follower, follower.behind ? budgetBehind : pollBudget);
       if (!follower.open) continue;
       if (recheck) watchFile(follower);
-      if (more || !follower.table->sleep()) queue(follower);
+      rest(follower, before, more, now);
     }
   } catch (...) {
     for (; done != polling_.size(); ++done) queue(*polling_[done]);
     polling_.clear();
+    arm(now);
     signal();
     throw;
   }
   polling_.clear();
+  arm(now);
   signal();
 }
 
