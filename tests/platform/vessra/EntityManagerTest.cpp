@@ -1,15 +1,22 @@
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
+#include <random>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include <pondo/Layout.h>
 #include <vessra/EntityManager.h>
 
 #include "support/Checks.h"
@@ -109,8 +116,45 @@ TEST_F(Manager, MakesNothingBeforeAMountAndThenWhatOthersCannotWrite) {
   EXPECT_EQ(mode("tables/vrf/red/tunnels"), 0664U);
 }
 
-// The writer changes a row just before, while or after the reader goes to sleep; each change
-// must wake it.
+/// Whether some reader of the table at `path` has asked its writer to ring the doorbell.
+class Doorbell {
+ public:
+  explicit Doorbell(std::string const& path) {
+    int const fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    void* const page = ::mmap(nullptr, Pondo::Layout::headerBytes, PROT_READ, MAP_SHARED, fd, 0);
+    ::close(fd);
+    if (page != MAP_FAILED) header_ = static_cast<Pondo::Layout::Header const*>(page);
+  }
+  Doorbell(Doorbell const&) = delete;
+  ~Doorbell() {
+    if (header_ != nullptr)
+      ::munmap(const_cast<Pondo::Layout::Header*>(header_), Pondo::Layout::headerBytes);
+  }
+
+  bool wanted() const {
+    return header_ != nullptr &&
+           Pondo::Layout::word(header_->sleepers).load(std::memory_order_seq_cst) != 0;
+  }
+
+ private:
+  Pondo::Layout::Header const* header_ = nullptr;
+};
+
+/// The system calls that wrote, of this process so far: the doorbell's rings, for a writer.
+U64 writeCalls() {
+  std::ifstream io("/proc/self/io");
+  for (std::string field; io >> field;) {
+    U64 value = 0;
+    io >> value;
+    if (field == "syscw:") return value;
+  }
+  return 0;
+}
+
+// The writer changes a row at once, while the reader still looks for more by the clock; once the
+// reader has asked to be rung, so that the doorbell must wake it; or at a moment in between,
+// close to the reader's going to sleep. Each change must reach the reader.
 TEST_F(Manager, AReaderAsleepOnTheDescriptorIsWokenByEachChangeOfAnotherProcess) {
   auto const reader = mountReader("tunnels");
   int go[2];
@@ -119,14 +163,124 @@ TEST_F(Manager, AReaderAsleepOnTheDescriptorIsWokenByEachChangeOfAnotherProcess)
     ::close(go[1]);
     auto const table =
         Vessra::entityManagerFactory(manager_->directory())->mountWriter("tunnels", rowFormat, 16);
-    char step = 0;
-    for (U64 number = 0; ::read(go[0], &step, 1) == 1; ++number) write(*table, number, 1);
+    Doorbell const doorbell(table->path());
+    std::mt19937 random(7);
+    char when = 0;
+    for (U64 number = 0; ::read(go[0], &when, 1) == 1; ++number) {
+      if (when == 'r') {
+        if (!Testing::waitUntil([&] { return doorbell.wanted(); }, 10)) return 1;
+      } else if (when == 'l') {
+        for (U64 spin = random() % 200'000; spin != 0 && !doorbell.wanted(); --spin) {
+        }
+      }
+      write(*table, number, 1);
+    }
     return 0;
   });
   for (U64 number = 0; number != 300; ++number) {
-    ASSERT_EQ(::write(go[1], "w", 1), 1);
+    ASSERT_EQ(::write(go[1], &"nrl"[number % 3], 1), 1);
     ASSERT_TRUE(settle(*manager_, [&] { return reader->follower.rows.contains(number); }))
         << "no wake-up for row " << number;
+  }
+  ::close(go[1]);
+  EXPECT_EQ(writer.wait(), 0);
+}
+
+// Several readers follow a burst and then a silence. The burst's changes come faster than a
+// reader looks but slower than it reads, so that a reader that asked to be rung whenever it had
+// caught up would have the writer ring at nearly every change, a system call that wakes all of
+// them. Here the burst rings a few times at most; each reader ends up with every row and then
+// sleeps; and a lone change after the silence rings once and wakes them all.
+TEST_F(Manager, ABurstFollowedBySilenceRingsAFewTimesAndLeavesEveryReaderToldAndAsleep) {
+  constexpr U64 rows = 500;
+  constexpr U64 changes = 4000;
+  std::vector<Zav::Ptr<EntityManager>> managers;
+  std::vector<std::unique_ptr<Mounted>> readers;
+  for (int reader = 0; reader != 4; ++reader) {
+    managers.push_back(Vessra::entityManagerFactory(manager_->directory()));
+    auto mounted = std::make_unique<Mounted>();
+    mounted->table = managers.back()->mountReader("tunnels", rowFormat, mounted->follower);
+    mounted->follower.table = mounted->table.get();
+    readers.push_back(std::move(mounted));
+  }
+  int go[2];
+  int rang[2];
+  ASSERT_EQ(::pipe(go), 0);
+  ASSERT_EQ(::pipe2(rang, O_NONBLOCK), 0);
+
+  // Dispatches each manager whose descriptor is readable, and waits for one or for `also` for at
+  // most `wait` milliseconds, until `done()`; false if that wait passed with nothing ready.
+  auto const serve = [&](int wait, std::function<bool()> const& done) {
+    for (int dispatches = 0; !done(); ++dispatches) {
+      std::vector<pollfd> ready{{rang[0], POLLIN, 0}};
+      for (auto const& manager : managers) ready.push_back({manager->fileDescriptor(), POLLIN, 0});
+      if (::poll(ready.data(), ready.size(), wait) <= 0) return false;
+      for (std::size_t at = 1; at != ready.size(); ++at) {
+        if ((ready[at].revents & POLLIN) != 0) managers[at - 1]->dispatch();
+      }
+    }
+    return true;
+  };
+  auto const everyReaderHas = [&](std::map<U64, U64> const& expected) {
+    return std::ranges::all_of(readers, [&](auto const& mounted) {
+      return mounted->follower.rows == expected;
+    });
+  };
+  // Asleep: no descriptor turns readable for a while, after the few looks that find nothing new.
+  auto const asleep = [&] {
+    int looks = 0;
+    return !serve(200, [&] { return ++looks > 50; });
+  };
+
+  Child writer([&] {
+    ::close(go[1]);
+    ::close(rang[0]);
+    auto const table =
+        Vessra::entityManagerFactory(manager_->directory())->mountWriter("tunnels", rowFormat, 16);
+    for (U64 number = 0; number != rows; ++number) write(*table, number, 0);
+    char step = 0;
+    for (U64 version = 1; ::read(go[0], &step, 1) == 1; ++version) {
+      U64 const before = writeCalls();
+      for (U64 change = 0; step == 'b' && change != changes; ++change) {
+        auto const next = std::chrono::steady_clock::now() + std::chrono::microseconds(20);
+        write(*table, change % rows, version);
+        while (std::chrono::steady_clock::now() < next) {
+        }
+      }
+      write(*table, rows, version);
+      U64 const calls = writeCalls() - before;
+      if (::write(rang[1], &calls, sizeof calls) != sizeof calls) return 1;
+    }
+    return 0;
+  });
+  ::close(go[0]);
+  ::close(rang[1]);
+
+  std::map<U64, U64> expected;
+  for (U64 number = 0; number != rows; ++number) expected[number] = 0;
+  ASSERT_TRUE(serve(10'000, [&] { return everyReaderHas(expected); }));
+  for (auto const& [step, version] : {std::pair{'b', U64{1}}, {'l', 2}, {'b', 3}, {'l', 4}}) {
+    ASSERT_TRUE(asleep()) << "version " << version;
+    ASSERT_EQ(::write(go[1], &step, 1), 1);
+    if (step == 'b') {
+      for (U64 number = 0; number != rows; ++number) expected[number] = version;
+    }
+    expected[rows] = version;
+    std::optional<U64> calls;
+    ASSERT_TRUE(serve(10'000,
+                      [&] {
+                        U64 reported = 0;
+                        if (!calls &&
+                            ::read(rang[0], &reported, sizeof reported) == sizeof reported)
+                          calls = reported;
+                        return calls && everyReaderHas(expected);
+                      }))
+        << "version " << version;
+    if (step == 'b') {
+      EXPECT_LT(*calls, changes / 50) << "version " << version;
+    } else {
+      EXPECT_EQ(*calls, 1U) << "version " << version;
+    }
   }
   ::close(go[1]);
   EXPECT_EQ(writer.wait(), 0);
