@@ -182,23 +182,26 @@ constexpr U32 burstRows = 10'000;
 constexpr U32 burstChanges = 50'000;
 constexpr U64 burstMarker = burstRows + 1;  // written after each burst, untimed
 
-/// Says on `out` when it hears of `marker`, and once it has heard of the first `rows` changes.
+/// Notes when it has heard of the first `burstRows` changes, or of the marker.
 struct Counting : LdpTunnelTable::NotifieeConst {
   void onEntry(TunnelId const& key) override {
-    if (++told == burstRows || key == tunnelOf(burstMarker)) put(out, &told, sizeof told);
+    if (++told == burstRows || key == tunnelOf(burstMarker)) heard = true;
   }
-  int out = -1;
   U64 told = 0;
+  bool heard = false;
 };
+
+/// Settles before a burst once it is asleep: its descriptor quiet this long after the marker.
+constexpr int quietMilliseconds = 20;
 
 /// The writer's pace through bursts of replaces in a table of 10,000 rows, while `range(0)`
 /// readers in other processes follow it, each in a plain poll-and-dispatch loop on a key shadow.
-/// Each burst starts once every reader has heard of the last one and has had time to fall asleep.
+/// Each burst starts once every reader has heard of the last one and has fallen asleep.
 void burstWithReaders(benchmark::State& state) {
   auto const readers = static_cast<std::size_t>(state.range(0));
   Library library(burstRows);
   for (U64 index = 1; index <= burstRows; ++index) library.write(entryOf(index, 0));
-  Pipe heard;
+  Pipe settled;
   std::vector<std::unique_ptr<Child>> children;
   for (std::size_t reader = 0; reader != readers; ++reader) {
     children.push_back(std::make_unique<Child>([&] {
@@ -207,12 +210,15 @@ void burstWithReaders(benchmark::State& state) {
       auto const table =
           boost::dynamic_pointer_cast<LdpTunnelTable const>(mounter.mountKeyshadow(ldpTunnelTable));
       Counting counting;
-      counting.out = heard.out();
       counting.notifierIs(table);
       counting.isRegisteredNotifieeIs(true);
       for (;;) {
         pollfd wake{manager->fileDescriptor(), POLLIN, 0};
-        ::poll(&wake, 1, -1);
+        if (::poll(&wake, 1, counting.heard ? quietMilliseconds : -1) == 0) {
+          counting.heard = false;
+          put(settled.out(), &counting.told, sizeof counting.told);
+          continue;
+        }
         manager->dispatch();
       }
     }));
@@ -220,14 +226,13 @@ void burstWithReaders(benchmark::State& state) {
   auto const hearAll = [&] {
     for (std::size_t reader = 0; reader != readers; ++reader) {
       U64 told = 0;
-      get(heard.in(), &told, sizeof told);
+      get(settled.in(), &told, sizeof told);
     }
   };
   hearAll();
   std::vector<U64> const order = shuffled(burstRows, 2);
   U32 version = 1;
   for (auto _ : state) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
     auto const start = std::chrono::steady_clock::now();
     for (U32 change = 0; change != burstChanges; ++change) {
       library.write(entryOf(order[change % burstRows], version + change / burstRows));

@@ -28,9 +28,9 @@ using Pondo::Fd;
 using Pondo::MountException;
 using Pondo::systemError;
 
-constexpr U32 pollBudget = 256;   // keys that one reader reports in one dispatch
-constexpr U32 budgetBehind = 32;  // the same, for a reader that a writer is outrunning
-constexpr int eventReads = 16;    // reads of the inotify descriptor in one dispatch
+constexpr U32 pollBudget = 256;         // keys that one reader reports in one dispatch
+constexpr U32 budgetWhileWriting = 32;  // the same, when its table changed since its last poll
+constexpr int eventReads = 16;          // reads of the inotify descriptor in one dispatch
 constexpr U32 directoryEvents = IN_CREATE | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM | IN_ONLYDIR;
 
 // A reader that has heard of changes looks at its table again this much later, and asks the
@@ -109,7 +109,7 @@ struct EntityManager::Watch::Follower final : Pondo::KeyListener,
   bool open = true;
   bool queued = false;
   bool watched = false;
-  bool behind = false;  // its last poll found the writer changing rows faster than it told of them
+  bool behind = false;  // a writer outruns it
   bool recheck = false;
   U64 sequence = 0;  // the table's, when its last poll ended
   U64 lookAt = 0;    // while watched: when to poll next, on the monotonic clock
@@ -210,9 +210,10 @@ void EntityManager::Watch::queue(Follower& follower) {
 void EntityManager::Watch::rest(Follower& follower, U64 before, bool more, U64 now) {
   U64 const after = follower.table->sequence();
   U64 const previous = std::exchange(follower.sequence, after);
-  bool const writing = after != before;  // during the poll
-  follower.behind = more && writing;
-  if (more && !writing) {
+  // A reader falls behind when the writer changes rows while it reports, and goes on at once
+  // only after the writer has let a whole look go by.
+  follower.behind = more && after != (follower.behind ? previous : before);
+  if (more && !follower.behind) {
     queue(follower);
   } else if (!more && after == previous) {
     if (!follower.table->sleep()) queue(follower);
@@ -359,8 +360,11 @@ void EntityManager::Watch::dispatch() {
       if (!follower.open) continue;
       bool const recheck = std::exchange(follower.recheck, false);
       if (recheck) follower.table->recheck();
+      // While the writer writes, a poll reports a few keys: a reader that it outruns is looked at
+      // again by the clock, and one that it has stopped outrunning goes on with whole polls.
       U64 const before = follower.table->sequence();
-      bool const more = follower.table->poll(follower, follower.behind ? budgetBehind : pollBudget);
+      U32 const budget = before == follower.sequence ? pollBudget : budgetWhileWriting;
+      bool const more = follower.table->poll(follower, budget);
       if (!follower.open) continue;
       if (recheck) watchFile(follower);
       rest(follower, before, more, now);
