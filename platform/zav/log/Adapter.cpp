@@ -531,7 +531,7 @@ bool Entity::ZavNboAttrLogSa::receiveLevel(AttributeId id, NboAttrLog::In& in,
     } else if (attribute->isCollection) {
       KeyScope scope([&](std::string const& key) {
         applying_.emplace(plain, key);
-        if (auto const found = stale_.find(plain); found != stale_.end()) found->second.erase(key);
+        sweptIs(plain, key, id < 0);
       });
       attribute->applyMember(*entity, in, id < 0, scope);
     } else {
@@ -558,9 +558,7 @@ void Entity::ZavNboAttrLogSa::receiveChild(StreamedAttribute const& attribute, b
   Entity& entity = *zavNotifierEntity();
   std::string const key = StreamImpl::encode(readField<Name>(in));
   applying_.emplace(attribute.id, key);
-  if (auto const found = stale_.find(attribute.id); found != stale_.end()) {
-    found->second.erase(key);
-  }
+  sweptIs(attribute.id, key, removal);
   if (removal) {
     retireChild(attribute.id, key);
     attribute.removeMember(entity, key);
@@ -597,6 +595,20 @@ void Entity::ZavNboAttrLogSa::doHandleAttrTransaction(AttributeId id, Marker, U3
   refuse("A sweep of attribute " + std::to_string(id) + ", which is no collection");
 }
 
+void Entity::ZavNboAttrLogSa::sweptIs(AttributeId id, std::string const& key, bool removal) {
+  auto const open = sweeps_.find(id);
+  if (open == sweeps_.end()) return;
+  Sweep& sweep = open->second;
+  auto member = sweep.stale.extract(key);
+  if (removal) {
+    sweep.sent.erase(key);
+  } else if (member) {
+    sweep.sent.insert(std::move(member));
+  } else {
+    sweep.sent.insert(key);
+  }
+}
+
 bool Entity::ZavNboAttrLogSa::markerOfLevel(AttributeId id, Marker marker,
                                             StreamLevel const& level) {
   StreamedAttribute const* const attribute = find(level, id);
@@ -604,16 +616,22 @@ bool Entity::ZavNboAttrLogSa::markerOfLevel(AttributeId id, Marker marker,
   Entity* const entity = zavNotifierEntity();
   if (entity == nullptr) return true;
   if (marker == Marker::begin) {
-    std::set<std::string>& stale = stale_[id];
-    stale.clear();
+    // Only the first begin reads the collection, whose members the end then removes unless they
+    // are sent again; so however many begins follow, each costs what was sent since the last.
+    if (auto const open = sweeps_.find(id); open != sweeps_.end()) {
+      open->second.stale.merge(open->second.sent);
+      return true;
+    }
+    std::set<std::string>& stale = sweeps_[id].stale;
     std::string key;
     for (std::string const* after = nullptr; attribute->nextKey(*entity, after, key);) {
       after = &*stale.insert(key).first;
     }
   } else if (marker == Marker::end) {
     // What the peer did not send since the sweep began, it no longer has.
-    std::set<std::string> const stale = std::exchange(stale_[id], {});
-    for (std::string const& key : stale) {
+    auto const closed = sweeps_.extract(id);
+    if (closed.empty()) return true;
+    for (std::string const& key : closed.mapped().stale) {
       applying_.emplace(id, key);
       if (attribute->isChildren) retireChild(id, key);
       try {

@@ -342,6 +342,8 @@ class Entity::ZavNboAttrLogSa : public PtrInterface::NotifieeConst {
   bool serializeColl(StreamedAttribute const& attribute);
   void receiveChild(StreamedAttribute const& attribute, bool removal, NboAttrLog::In& in);
   void retireChild(AttributeId id, std::string const& key);
+  /// The peer sent the member of `key` again, or its removal, during a sweep of `id`.
+  void sweptIs(AttributeId id, std::string const& key, bool removal);
 
   Zav_BitSet flags_;
   U32 number_;
@@ -351,8 +353,14 @@ class Entity::ZavNboAttrLogSa : public PtrInterface::NotifieeConst {
   Ptr<NotifieeConst> forwarder_;
   // The change that the record being applied makes.
   std::optional<std::pair<AttributeId, std::string>> applying_;
-  // Of each collection whose sweep is being received: the members not yet sent again.
-  std::map<AttributeId, std::set<std::string>> stale_;
+  // Of each collection whose sweep is being received: the members not yet sent again, and those
+  // sent since the sweep began, so that a sweep that begins again marks every member anew with
+  // work that follows what was received, not what the collection holds.
+  struct Sweep {
+    std::set<std::string> stale;
+    std::set<std::string> sent;
+  };
+  std::map<AttributeId, Sweep> sweeps_;
   // The adapters of the children that this one announced or received, by collection and name.
   std::map<std::pair<AttributeId, std::string>, Ptr<ZavNboAttrLogSa>> children_;
 

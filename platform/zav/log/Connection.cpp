@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
-#include <set>
 #include <string>
 
 #include <boost/endian/conversion.hpp>
@@ -107,7 +106,6 @@ void Connection::adapterDel(Adapter& adapter) {
   if (auto const found = byNumber.find(id.number);
       found != byNumber.end() && found->second == &adapter) {
     byNumber.erase(found);
-    lost_.emplace(id.number, id.givenHere);
   }
 }
 
@@ -116,7 +114,19 @@ Connection::Adapter* Connection::adapterOf(Entity const& entity) const {
   return found == byEntity_.end() ? nullptr : found->second;
 }
 
-void Connection::entityIdLost(EntityId id) { lost_.emplace(id.number, id.givenHere); }
+void Connection::entityIdLost(EntityId id) {
+  if (!id.givenHere) peerNumberIs(id.number);
+}
+
+// Both ends number their entities upwards and never again, so what has gone is what lies below
+// the next number and streams no more: the connection keeps no record of what once existed.
+bool Connection::gone(EntityId id) const {
+  if (id.number == 0) return false;
+  if (id.givenHere) return id.number < nextNumber_ && !published_.contains(id.number);
+  return id.number <= peerNumbers_ && !subscribed_.contains(id.number);
+}
+
+void Connection::peerNumberIs(U32 number) { peerNumbers_ = std::max(peerNumbers_, number); }
 
 // A child's adapter streams as its parent's does. One that this end announces gets a number and a
 // flow that sends it whole; one that the peer announced has the peer's number.
@@ -129,11 +139,9 @@ void Connection::doFixChildFlags(Adapter& parent, Adapter& child) {
     published_[number] = &child;
     child.flowOutIs(*this, ConnectDesc(), false, 0);
   } else {
-    if (subscribed_.contains(child.entityId().number) ||
-        lost_.contains({child.entityId().number, false})) {
-      fail("A child announced twice");
-    }
+    if (subscribed_.contains(child.entityId().number)) fail("A child announced twice");
     subscribed_[child.entityId().number] = &child;
+    peerNumberIs(child.entityId().number);
     if (!child.flag(AdapterFlags::flowOnDemand)) {
       child.flowOutIs(*this, ConnectDesc(), false, 0x7FFFFFFF);
     }
@@ -297,10 +305,12 @@ void Connection::apply(std::span<U8 const> frame) {
     applyCreation(number, in);
     return;
   }
-  if (lost_.contains({number, givenHere})) return;
   auto& byNumber = givenHere ? published_ : subscribed_;
   auto const found = byNumber.find(number);
-  if (found == byNumber.end()) fail("A record of an entity that was not announced");
+  if (found == byNumber.end()) {
+    if (gone({number, givenHere})) return;  // sent before the peer heard that it went
+    fail("A record of an entity that was not announced");
+  }
   Ptr<Adapter> const adapter = found->second;
   switch (kind) {
     case memberOrValue:
@@ -319,9 +329,7 @@ void Connection::apply(std::span<U8 const> frame) {
 }
 
 void Connection::applyCreation(U32 number, NboAttrLog::In& in) {
-  if (subscribed_.contains(number) || lost_.contains({number, false})) {
-    fail("An entity announced twice");
-  }
+  if (subscribed_.contains(number)) fail("An entity announced twice");
   std::vector<std::string> types;
   String name;
   try {
@@ -357,6 +365,7 @@ void Connection::applyCreation(U32 number, NboAttrLog::In& in) {
     made_[name] = entity;
   }
   Adapter& adapter = adapterFor(entity, flags, {number, false});
+  peerNumberIs(number);
   if (!flags.flowOnDemand) adapter.flowOutIs(*this, ConnectDesc(), false, 0x7FFFFFFF);
 }
 

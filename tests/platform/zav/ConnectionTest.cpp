@@ -289,6 +289,59 @@ TEST(Connection, RefusesBadBytesWithAClearErrorAndCloses) {
   }
 }
 
+// A sweep that begins again, before the last one ended, marks every member anew: what was sent
+// before it goes at the end unless it is sent again.
+TEST(Connection, ASweepThatBeginsAgainRemovesWhatWasNotSentSinceItsLastBegin) {
+  auto const record = [](U8 kind, S32 attribute, Zav::NboAttrLog::Out const* payload) {
+    auto const out = Zav::allocate<Zav::NboAttrLog::Out>();
+    out->put(static_cast<U32>(10 + (payload != nullptr ? payload->bytes().size() : 0)));
+    out->put(kind);
+    out->put(U8{1});
+    out->put(U32{1});
+    out->put(attribute);
+    if (payload != nullptr) out->put(payload->bytes());
+    return std::vector<U8>(out->bytes().begin(), out->bytes().end());
+  };
+  auto const names = Zav::allocate<Zav::NboAttrLog::Out>();
+  names->put(U32{1});
+  names->put(Zav::String("Testing::Settings"));
+  names->put(Zav::String("s"));
+  auto const member = Zav::allocate<Zav::NboAttrLog::Out>();
+  member->put(Zav::String("sent"));
+  member->put(U32{5});
+  std::vector<U8> const begin = record(2, 258, nullptr);
+  std::vector<U8> const sent = record(1, 258, member.get());
+
+  struct Case {
+    char const* name;
+    std::vector<std::vector<U8>> sweep;
+    U32 count;
+  };
+  std::vector<Case> const cases{
+      {"sent, then begun again", {begin, sent, begin}, 0},
+      {"begun again, then sent", {begin, begin, sent}, 1},
+  };
+  for (Case const& each : cases) {
+    SCOPED_TRACE(each.name);
+    auto const copy = settings("s");
+    copy->weightIs("kept", 1);
+    int sockets[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
+    auto const link = Zav::connectionFactory(sockets[0]);
+    link->subscribe(copy);
+    std::vector<U8> bytes = record(4, 0, names.get());
+    for (std::vector<U8> const& part : each.sweep)
+      bytes.insert(bytes.end(), part.begin(), part.end());
+    std::vector<U8> const end = record(3, 258, nullptr);
+    bytes.insert(bytes.end(), end.begin(), end.end());
+    ASSERT_EQ(::write(sockets[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    link->dispatch();
+    EXPECT_EQ(copy->weight("kept"), 0U);
+    EXPECT_EQ(copy->weight("sent"), 5 * each.count);
+    ::close(sockets[1]);
+  }
+}
+
 TEST(Connection, SaysWhenThePeerHasGone) {
   Link link;
   link.there = nullptr;
