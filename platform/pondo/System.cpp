@@ -78,15 +78,17 @@ struct Claims {
     auto const unlock = [] { claims().mutex.unlock(); };
     ::pthread_atfork(lock, unlock, [] {
       // The child has one thread, and makes only system calls: the zeros keep the addresses
-      // taken, so that the mapping's owner unmaps what it mapped, and reads find no table.
+      // taken, so that the mapping's owner unmaps what it mapped, and reads find no table. Should
+      // they be refused, the mapping goes, and with it the file.
       Claims& self = claims();
       for (Kept const& each : self.kept) {
-        ::mmap(each.mapping->base(),
-               static_cast<std::size_t>(each.mapping->size()),
-               PROT_READ,
-               MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED,
-               -1,
-               0);
+        void* const zeros = ::mmap(each.mapping->base(),
+                                   static_cast<std::size_t>(each.mapping->size()),
+                                   PROT_READ,
+                                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED,
+                                   -1,
+                                   0);
+        if (zeros == MAP_FAILED) *each.mapping = Region();
         *each.claim = Fd();
       }
       self.kept.clear();

@@ -140,6 +140,28 @@ TEST(Damage, ASlotThatLeadsIntoTheHeapsEndMakesALiveWriterRaiseAndNeverCrash) {
   }
 }
 
+/// A pipe whose ends close with it, so that a child that reads it ends when the test does.
+struct Pipe {
+  Pipe() {
+    int ends[2];
+    EXPECT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    out = ends[0];
+    in = ends[1];
+  }
+  Pipe(Pipe const&) = delete;
+  ~Pipe() {
+    for (int const end : {out, in}) ::close(end);
+  }
+  /// Closes this process's copy of an end that only the other process uses.
+  static void close(int& end) {
+    ::close(end);
+    end = -1;
+  }
+
+  int out = -1;
+  int in = -1;
+};
+
 /// Until the manager's descriptor is readable, for at most ten seconds.
 bool readable(Vessra::EntityManager const& manager, int milliseconds = 10'000) {
   pollfd wanted{manager.fileDescriptor(), POLLIN, 0};
@@ -156,12 +178,9 @@ TEST(Fork, AKilledWritersChildHoldsNoClaimAndCannotWrite) {
   auto const reader = manager->mountReader("tunnels", Testing::rowFormat, follower);
   follower.table = reader.get();
 
-  int started[2];
-  int go[2];
-  int outcome[2];
-  ASSERT_EQ(::pipe2(started, O_CLOEXEC), 0);
-  ASSERT_EQ(::pipe2(go, O_CLOEXEC), 0);
-  ASSERT_EQ(::pipe2(outcome, O_CLOEXEC), 0);
+  Pipe started;  // the child's pid
+  Pipe go;       // the child may try to write
+  Pipe outcome;  // what became of its write
   Child writer([&]() -> int {
     auto const table = Vessra::entityManagerFactory(manager->directory())
                            ->mountWriter("tunnels", Testing::rowFormat, 16);
@@ -171,7 +190,7 @@ TEST(Fork, AKilledWritersChildHoldsNoClaimAndCannotWrite) {
       ::alarm(60);
       char step = 0;
       char result = 'n';  // no answer
-      if (::read(go[0], &step, 1) == 1) {
+      if (::read(go.out, &step, 1) == 1) {
         try {
           write(*table, 20, 1);
           result = 'w';  // wrote
@@ -179,14 +198,16 @@ TEST(Fork, AKilledWritersChildHoldsNoClaimAndCannotWrite) {
           result = 'r';  // refused
         }
       }
-      ::_exit(::write(outcome[1], &result, 1) == 1 ? 0 : 1);
+      ::_exit(::write(outcome.in, &result, 1) == 1 ? 0 : 1);
     }
-    if (::write(started[1], &forked, sizeof forked) != sizeof forked) return 1;
+    if (::write(started.in, &forked, sizeof forked) != sizeof forked) return 1;
     for (;;) ::pause();
   });
-  for (int const fd : {started[1], go[0], outcome[1]}) ::close(fd);
+  Pipe::close(started.in);
+  Pipe::close(go.out);
+  Pipe::close(outcome.in);
   pid_t forked = 0;
-  ASSERT_EQ(::read(started[0], &forked, sizeof forked), sizeof forked);
+  ASSERT_EQ(::read(started.out, &forked, sizeof forked), sizeof forked);
   ASSERT_GT(forked, 0);
   ASSERT_TRUE(Testing::waitUntil([&] {
     manager->dispatch();
@@ -201,17 +222,15 @@ TEST(Fork, AKilledWritersChildHoldsNoClaimAndCannotWrite) {
   EXPECT_NO_THROW(successor = manager->mountWriter("tunnels", Testing::rowFormat, 16));
 
   char result = 0;
-  ASSERT_EQ(::write(go[1], "g", 1), 1);
-  EXPECT_EQ(::read(outcome[0], &result, 1), 1);
+  ASSERT_EQ(::write(go.in, "g", 1), 1);
+  EXPECT_EQ(::read(outcome.out, &result, 1), 1);  // and it ends, as it does when `go` closes
   EXPECT_EQ(result, 'r');
-  ::kill(forked, SIGKILL);
   ASSERT_TRUE(successor);
   write(*successor, 30, 1);
   EXPECT_TRUE(Testing::waitUntil([&] {
     manager->dispatch();
     return follower.rows.size() == 11 && follower.rows.contains(30);
   }));
-  for (int const fd : {started[0], go[1], outcome[0]}) ::close(fd);
 }
 
 }  // namespace
