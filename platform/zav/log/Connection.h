@@ -111,13 +111,14 @@ class Connection : public PtrInterface, private NboAttrLog::Demuxer {
   std::vector<U8> output_;
   std::size_t written_ = 0;  // of `output_`, already sent
   U32 nextNumber_ = 1;
-  std::vector<Ptr<Adapter>> adapters_;          // in the order of their passes
-  std::map<Entity const*, Adapter*> byEntity_;  // those that stream
-  std::map<U32, Adapter*> published_;           // by the number that this end gave
-  std::map<U32, Adapter*> subscribed_;          // by the number that the peer gave
-  U32 peerNumbers_ = 0;                         // the largest number that the peer announced
+  std::vector<Ptr<Adapter>> adapters_;                        // in the order of their passes
+  std::map<Entity const*, Adapter*> byEntity_;                // those that stream
+  std::map<U32, Adapter*> published_;                         // by the number that this end gave
+  std::map<U32, Adapter*> subscribed_;                        // by the number that the peer gave
   std::vector<std::pair<Ptr<Entity>, StreamFlags>> waiting_;  // subscriptions not yet announced
   std::map<Name, Ptr<Entity>> made_;
+  // The largest number that the peer announced.
+  U32 peerNumbers_ = 0;
 };
 
 Ptr<Connection> connectionFactory(int socket,
