@@ -307,6 +307,33 @@ TEST_F(NameMap, APassStoppedAfterOneCollectionSaysThatAnotherIsStillToBeSent) {
   EXPECT_FALSE(streamed.flowOut()->zavHasSynced(387));
 }
 
+TEST(StreamAdapter, WithRoomOnePassFromZeroGoesOnFromTheBaseLevelToTheTypesOwn) {
+  using Ids = std::vector<Zav::AttributeId>;
+  auto const nexthops = nexthopTunnelTableFactory("nexthops");
+  nexthops->entryIs(Testing::idOf(nexthopTunnel, 1), NexthopTunnelL3Info());
+  nexthops->nextAvailableIndexIs(2);
+  auto const hardware = nexthopHwTunnelTableFactory("hardware");
+  hardware->entryIs(Testing::idOf(nexthopTunnel, 1), NexthopTunnelL2Info());
+  hardware->hwKeyToTunnelIdIs(HwTunnelKey(3, Brel::ChipId(1)), Testing::idOf(nexthopTunnel, 1));
+  struct Case {
+    Zav::Ptr<Zav::Entity> entity;
+    Ids ids;  // the two base scalars; then each collection as begin, member, end
+  };
+  for (Case const& each : {
+           Case{nexthops, {258, 259, 386, 386, 386, 387}},
+           Case{hardware, {258, 259, 386, 386, 386, 387, 387, 387}},
+           Case{greIntfTunnelTableFactory("gre"), {258, 259}},
+       }) {
+    SCOPED_TRACE(each.entity->fwkType()->name);
+    Output output;
+    Adapter& streamed = *each.entity->zavNboAttrLogSaIs(Zav::Zav_BitSet(outputEnabled), 1, &output);
+    streamed.flowOutIs(output, {}, false, 0);
+    EXPECT_EQ(streamed.handleAttrFlowOut(0), 0);
+    EXPECT_EQ(output.ids(), each.ids);
+    EXPECT_EQ(streamed.marks(), 0u);
+  }
+}
+
 TEST_F(NameMap, AnExistingAdapterTakesOnlyTheOwnersBitsAndAClonesHasNone) {
   EXPECT_EQ(map->zavNboAttrLogSaIs(Zav::Zav_BitSet(outputEnabled), 1, nullptr), nullptr);
   Adapter& first = adapter(outputEnabled | flowOnDemand);

@@ -390,7 +390,11 @@ AttributeId Entity::ZavNboAttrLogSa::passLevel(AttributeId id, StreamLevel const
   // What is left: nothing only when nothing waits, wherever the pass stopped.
   auto const resumeAt = [&](AttributeId from) { return flow_ ? flow_->nextPending(from) : 0; };
   if (id < own.front().id) {
-    if (AttributeId const base = basePass(*this, id); base != 0) return base;
+    // The levels above answer what waits anywhere; what waits at this level or below is this
+    // pass's to go on with.
+    if (AttributeId const base = basePass(*this, id); base != 0 && base < own.front().id) {
+      return base;
+    }
     if (!continueFlowOut()) return resumeAt(own.front().id);
     id = own.front().id;
   }
