@@ -82,6 +82,9 @@ inline constexpr U32 notificationBitMask = ~U32{0x5700000};
 inline constexpr U32 inheritedFlagsMask = readOnly | readOnlyProxy | queueWrites;
 }  // namespace AdapterFlags
 
+/// The attribute under which an entity is announced to a peer: one of `Zav::Entity`'s own.
+inline constexpr AttributeId announcementAttributeId = 136;
+
 /// How records name an entity on one connection: by the number that one of the two ends gave.
 struct EntityId {
   U32 number = 0;
