@@ -365,6 +365,66 @@ TEST_F(NameMap, AReceivedChangeIsAppliedAndNotSentBackAndAProxyRefusesIt) {
   EXPECT_EQ(map->currentId(), 43u);
 }
 
+TEST(StreamAdapter, AReceivedValueThatItsReaderRefusesRaisesTheReadersErrorAndChangesNothing) {
+  std::string const tunnelIdRange =
+      "TunnelId::value < TunnelId::minValue or > TunnelId::maxValue not allowed";
+  U64 const aboveTunnelIds = U64{1} << 48;
+  auto const nexthops = nexthopTunnelTableFactory("nexthops");
+  auto const hardware = nexthopHwTunnelTableFactory("hardware");
+  auto const group = Zav::allocate<Tunnel::Decap::DecapGroup>("group");
+  auto const bytes = [](auto const&... fields) {
+    Zav::NboAttrLog::Out out;
+    (Zav::writeField(out, fields), ...);
+    return std::vector<U8>(out.bytes().begin(), out.bytes().end());
+  };
+  struct Case {
+    char const* what;
+    Zav::Ptr<Zav::Entity> entity;
+    Zav::AttributeId id;
+    std::vector<U8> payload;
+    std::string error;
+  };
+  Output output;
+  for (Case const& each : {
+           Case{"an entry's key above the tunnel identifiers",
+                nexthops,
+                386,
+                bytes(aboveTunnelIds, NexthopTunnelL3Info()),
+                tunnelIdRange},
+           Case{"the removal of such a key", nexthops, -386, bytes(aboveTunnelIds), tunnelIdRange},
+           Case{"a hardware key's tunnel identifier above them",
+                hardware,
+                387,
+                bytes(HwTunnelKey(1, Brel::ChipId(0)), aboveTunnelIds),
+                tunnelIdRange},
+           Case{"a value cut short",
+                nexthops,
+                387,
+                bytes(U16{1}),
+                "An attribute-log record is cut short"},
+           Case{"an address of no family",
+                group,
+                258,
+                Testing::join({Testing::hex("00000007"), Testing::zeros(17)}),
+                "Not an address of family 7"},
+       }) {
+    SCOPED_TRACE(each.what);
+    Adapter& streamed = *each.entity->zavNboAttrLogSaIs(Zav::Zav_BitSet(outputEnabled), 1, &output);
+    streamed.flowOutIs(output, {}, false, 0x7FFFFFFF);
+    Zav::NboAttrLog::In in(each.payload);
+    EXPECT_EQ(
+        Testing::errorOf([&] { streamed.doHandleAttrDeserialization(each.id, false, 0, in); }),
+        each.error);
+  }
+  EXPECT_EQ(nexthops->entryCount(), 0u);
+  EXPECT_EQ(hardware->hwKeyToTunnelIdCount(), 0u);
+  EXPECT_EQ(group->decapIpCount(), 0u);
+
+  // The refused record is over: this end's own change of the attribute goes out.
+  nexthops->nextAvailableIndexIs(5);
+  EXPECT_EQ(output.ids(), (std::vector<Zav::AttributeId>{387}));
+}
+
 TEST_F(NameMap, TheEndOfAReceivedSweepRemovesWhatItDidNotSendWithoutSendingItBack) {
   map->tunnelRibNameIs("stale");
   map->tunnelRibNameIs("kept");

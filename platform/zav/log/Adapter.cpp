@@ -31,6 +31,19 @@ class FlagScope {
   bool earlier_;
 };
 
+/// Empties an optional when the scope ends, however it ends.
+template <typename T>
+class ResetScope {
+ public:
+  explicit ResetScope(std::optional<T>& held) : held_(held) {}
+  ResetScope(ResetScope const&) = delete;
+  ResetScope& operator=(ResetScope const&) = delete;
+  ~ResetScope() { held_.reset(); }
+
+ private:
+  std::optional<T>& held_;
+};
+
 }  // namespace
 
 // ---- Flows
@@ -529,7 +542,10 @@ bool Entity::ZavNboAttrLogSa::receiveLevel(AttributeId id, NboAttrLog::In& in,
   if (id < 0 && !attribute->isCollection) {
     refuse(std::string("A removal from ") + attribute->name + ", which is no collection");
   }
-  try {
+  {
+    // What a reader or the entity refuses reaches the caller as it was raised, and nothing of
+    // the record is applied after it.
+    ResetScope const applied(applying_);
     if (attribute->isChildren) {
       receiveChild(*attribute, id < 0, in);
     } else if (attribute->isCollection) {
@@ -542,17 +558,7 @@ bool Entity::ZavNboAttrLogSa::receiveLevel(AttributeId id, NboAttrLog::In& in,
       applying_.emplace(plain, std::string());
       attribute->applyValue(*entity, in);
     }
-  } catch (ReadOnlyException const&) {
-    applying_.reset();
-    throw;
-  } catch (StreamException const&) {
-    applying_.reset();
-    throw;
-  } catch (std::exception const& error) {
-    applying_.reset();
-    refuse(std::string("A record of ") + attribute->name + " was refused: " + error.what());
   }
-  applying_.reset();
   if (in.remaining() != 0) refuse(std::string("A record of ") + attribute->name + " is too long");
   return true;
 }

@@ -260,7 +260,8 @@ class Entity::ZavNboAttrLogSa : public PtrInterface::NotifieeConst {
   /// it, every collection whole.
   void zavInstantiateSerialize();
 
-  /// Applies one received record; `flag` and `number` are the output's.
+  /// Applies one received record; `flag` and `number` are the output's. A value that its reader
+  /// or the entity refuses raises that error as it was raised, `RangeException` with its text.
   virtual void doHandleAttrDeserialization(AttributeId id, bool flag, U32 number,
                                            NboAttrLog::In& in);
 

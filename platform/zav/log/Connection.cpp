@@ -307,19 +307,28 @@ void Connection::apply(std::span<U8 const> frame) {
   auto const found = byNumber.find(number);
   if (found == byNumber.end()) fail("A record of an entity that was not announced");
   Ptr<Adapter> const adapter = found->second;
-  switch (kind) {
-    case memberOrValue:
-      adapter->doHandleAttrDeserialization(id, false, number, in);
-      break;
-    case sweepBegins:
-    case sweepEnds:
-      adapter->doHandleAttrTransaction(id,
-                                       kind == sweepBegins ? Marker::begin : Marker::end,
-                                       number,
-                                       nullptr);
-      break;
-    default:
-      fail("A record of kind " + std::to_string(kind));
+  try {
+    switch (kind) {
+      case memberOrValue:
+        adapter->doHandleAttrDeserialization(id, false, number, in);
+        break;
+      case sweepBegins:
+      case sweepEnds:
+        adapter->doHandleAttrTransaction(id,
+                                         kind == sweepBegins ? Marker::begin : Marker::end,
+                                         number,
+                                         nullptr);
+        break;
+      default:
+        fail("A record of kind " + std::to_string(kind));
+    }
+  } catch (StreamException const&) {
+    throw;
+  } catch (ReadOnlyException const&) {
+    throw;
+  } catch (std::exception const& error) {
+    // A value that its reader or its entity refuses: the record is bad.
+    fail("A record of attribute " + std::to_string(id) + " was refused: " + error.what());
   }
 }
 
