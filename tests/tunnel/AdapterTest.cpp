@@ -2,6 +2,7 @@
 // the write decision in both modes, flows, sweeps, passes, the receive side and the adapter's
 // life, on the name map of tunnel RIBs and on the other streamed types.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -266,6 +267,69 @@ TEST_F(NameMap, AMemberThatCannotGoOutIsNotSweptPastAndAKeyRemovedMeanwhileGoesA
   }
   EXPECT_TRUE(removed);
   EXPECT_EQ(streamed.marks(), 0u);
+}
+
+TEST(StreamAdapter, MarkedMembersGoOutOnceEachInTheOrderOfTheirCollection) {
+  namespace Decap = Tunnel::Decap;
+  auto const nexthops = nexthopTunnelTableFactory("nexthops");
+  auto const capability = Decap::Hardware::capabilityFactory("capability");
+  auto const group = Zav::allocate<Decap::DecapGroup>("group");
+  struct Case {
+    Zav::Ptr<Zav::Entity> entity;
+    char const* collection;
+    std::function<void()> change;
+  };
+  for (Case const& each : {
+           Case{nexthops,
+                "entry",
+                [&] {
+                  for (U64 index = 1; index <= 20; ++index) {
+                    nexthops->entryIs(Testing::idOf(nexthopTunnel, index), NexthopTunnelL3Info());
+                  }
+                }},
+           Case{capability,
+                "decapTunnelTypeSupported",
+                [&] {
+                  for (Decap::TunnelType const type :
+                       {Decap::unknown, Decap::gre, Decap::ipip, Decap::udp}) {
+                    capability->decapTunnelTypeSupportedIs(type, true);
+                    capability->decapTunnelTypeSupportedIs(type, false);
+                  }
+                }},
+           Case{group,
+                "decapIp",
+                [&] {
+                  for (U32 host = 1; host <= 20; ++host)
+                    group->decapIpIs(Testing::address(host), true);
+                }},
+       }) {
+    SCOPED_TRACE(each.collection);
+    Output output;
+    Adapter& streamed = *each.entity->zavNboAttrLogSaIs(Zav::Zav_BitSet(outputEnabled), 1, &output);
+    streamed.flowOutIs(output, {}, false, 0x7FFFFFFF);
+    output.immediate = false;
+    each.change();
+    ASSERT_TRUE(output.records.empty());
+    output.immediate = true;
+    Zav::StreamedAttribute const& attribute = *streamed.streamedAttribute(each.collection);
+    EXPECT_EQ(output.pass(streamed, attribute.id), 0);
+
+    // Each record begins with its key; the collection's walk gives the keys in its order.
+    std::vector<std::string> sent;
+    for (Record const& record : output.records) {
+      sent.emplace_back(record.payload.begin(), record.payload.end());
+    }
+    std::vector<std::string> walked;
+    for (std::string key;
+         attribute.nextKey(*each.entity, walked.empty() ? nullptr : &walked.back(), key);) {
+      walked.push_back(key);
+    }
+    ASSERT_EQ(sent.size(), walked.size());
+    for (std::size_t at = 0; at != sent.size(); ++at) {
+      EXPECT_EQ(sent[at].substr(0, walked[at].size()), walked[at]) << at;
+    }
+    EXPECT_EQ(streamed.marks(), 0u);
+  }
 }
 
 TEST_F(NameMap, OnDemandAChangeWithRoomGoesOutAndOneWithoutMakesTheFlowThatHoldsIt) {

@@ -59,7 +59,7 @@ void NboAttrLog::FlowOut::marksOfLevelIs(AttributeId start, StreamLevel const& l
     auto const id = static_cast<U32>(attribute.id);
     if (attribute.isCollection) {
       zavHasSyncedIs(attribute.id, static_cast<U32>(start) > id);
-      dirtyKeys_[attribute.id];
+      dirtyKeys_[attribute.id] = attribute.dirtyKeys();
     } else if (static_cast<U32>(start) <= id) {
       dirty_.insert(attribute.id);
     }
@@ -80,7 +80,7 @@ bool NboAttrLog::FlowOut::zavHasSynced(AttributeId collection) const {
 }
 
 bool NboAttrLog::FlowOut::hasDirtyCollKeys() const {
-  return std::ranges::any_of(dirtyKeys_, [](auto const& each) { return !each.second.empty(); });
+  return std::ranges::any_of(dirtyKeys_, [](auto const& each) { return !each.second->empty(); });
 }
 
 void NboAttrLog::FlowOut::bookmarkIs(AttributeId collection, std::string key) {
@@ -98,7 +98,7 @@ bool NboAttrLog::FlowOut::pendingAt(AttributeId id) const {
   if (dirty_.contains(id)) return true;
   if (auto const found = synced_.find(id); found != synced_.end() && !found->second) return true;
   auto const keys = dirtyKeys_.find(id);
-  return keys != dirtyKeys_.end() && !keys->second.empty();
+  return keys != dirtyKeys_.end() && !keys->second->empty();
 }
 
 AttributeId NboAttrLog::FlowOut::nextPending(AttributeId from) const {
@@ -115,7 +115,7 @@ AttributeId NboAttrLog::FlowOut::nextPending(AttributeId from) const {
 
 std::size_t NboAttrLog::FlowOut::marks() const {
   std::size_t count = dirty_.size();
-  for (auto const& each : dirtyKeys_) count += each.second.size();
+  for (auto const& each : dirtyKeys_) count += each.second->size();
   return count;
 }
 
@@ -481,7 +481,7 @@ bool Entity::ZavNboAttrLogSa::serializeColl(StreamedAttribute const& attribute) 
   auto& dirty = flow.dirtyKeys(attribute.id);
   while (!dirty.empty()) {
     if (!continueFlowOut()) return false;
-    if (writeMember(attribute, *dirty.begin()) != Outcome::written) return false;
+    if (writeMember(attribute, dirty.front()) != Outcome::written) return false;
   }
   return true;
 }

@@ -105,8 +105,6 @@ class FlowOut : public PtrInterface {
  public:
   static AllocTrackTypeInfo zavAllocTrackTypeInfo_;
 
-  using DirtyKeys = std::set<std::string>;
-
   FlowOut(Demuxer& output, Entity::ZavNboAttrLogSa& adapter, ConnectDesc const& connection,
           bool flag, AttributeId start);
 
@@ -125,8 +123,8 @@ class FlowOut : public PtrInterface {
   bool zavHasSynced(AttributeId collection) const;
   void zavHasSyncedIs(AttributeId collection, bool synced) { synced_[collection] = synced; }
 
-  /// The set of a streamed collection's dirty keys, in their attribute-log form.
-  DirtyKeys& dirtyKeys(AttributeId collection) { return dirtyKeys_[collection]; }
+  /// The set of a streamed collection's dirty keys.
+  DirtyKeys& dirtyKeys(AttributeId collection) { return *dirtyKeys_.at(collection); }
   bool hasDirtyCollKeys() const;
   bool hasDirtyAttributes() const { return !dirty_.empty() || hasDirtyCollKeys(); }
 
@@ -153,7 +151,7 @@ class FlowOut : public PtrInterface {
   AttributeId attrId_;
   std::set<AttributeId> dirty_;
   std::map<AttributeId, bool> synced_;
-  std::map<AttributeId, DirtyKeys> dirtyKeys_;
+  std::map<AttributeId, std::unique_ptr<DirtyKeys>> dirtyKeys_;
   std::optional<std::pair<AttributeId, std::string>> bookmark_;
   bool syncSuppressed_ = false;
 };
