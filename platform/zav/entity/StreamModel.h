@@ -39,8 +39,9 @@ class DirtyKeys {
   virtual void erase(std::string const& key) = 0;
   virtual std::size_t size() const = 0;
   bool empty() const { return size() == 0; }
-  /// The first key in the collection's order; the set must not be empty.
-  virtual std::string front() const = 0;
+  /// The first key after `after` in the collection's order, or the first of all; false for none.
+  /// A drain that goes on from the last key it wrote meets each key once.
+  virtual bool nextKey(std::string const* after, std::string& key) const = 0;
 };
 
 /// One streamed attribute. A member is named by its key's bytes in the attribute log.
@@ -130,8 +131,8 @@ Key decode(std::string const& bytes) {
   return readField<Key>(in);
 }
 
-/// A set of keys of one type, hashed as a map of them hashes its members: an address, a number
-/// or an identifier is held as itself, and a change marks it with no text made for it.
+/// A set of keys of one type, hashed and ordered as a map keyed by them is: an address, a number
+/// or an identifier is held as itself, with no text made for it.
 template <typename Key>
 class DirtyKeysOf final : public DirtyKeys {
  public:
@@ -140,7 +141,13 @@ class DirtyKeysOf final : public DirtyKeys {
     if (keys_.count() != 0) keys_.remove(decode<Key>(key));
   }
   std::size_t size() const override { return keys_.count(); }
-  std::string front() const override { return encode(keys_.iteratorConst().key()); }
+  bool nextKey(std::string const* after, std::string& key) const override {
+    auto const position =
+        after ? keys_.iteratorConstAfter(decode<Key>(*after)) : keys_.iteratorConst();
+    if (!position) return false;
+    key = encode(position.key());
+    return true;
+  }
 
   static std::unique_ptr<DirtyKeys> make() { return std::make_unique<DirtyKeysOf>(); }
 

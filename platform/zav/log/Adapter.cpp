@@ -478,10 +478,23 @@ bool Entity::ZavNboAttrLogSa::serializeColl(StreamedAttribute const& attribute) 
     flow.zavHasSyncedIs(attribute.id, true);
     output_->sendTransactionMarker(*this, attribute.id, Marker::end);
   }
-  auto& dirty = flow.dirtyKeys(attribute.id);
+  return drainMarks(attribute);
+}
+
+bool Entity::ZavNboAttrLogSa::drainMarks(StreamedAttribute const& attribute) {
+  // A written key leaves the set, and the drain goes on after it: the first key of all lies past
+  // every bucket that the drain has emptied.
+  DirtyKeys const& dirty = flow_->dirtyKeys(attribute.id);
+  std::string key;
+  std::optional<std::string> after;
   while (!dirty.empty()) {
+    if (!dirty.nextKey(after ? &*after : nullptr, key)) {
+      after.reset();  // a key marked behind the drain
+      continue;
+    }
     if (!continueFlowOut()) return false;
-    if (writeMember(attribute, dirty.front()) != Outcome::written) return false;
+    if (writeMember(attribute, key) != Outcome::written) return false;
+    after = key;
   }
   return true;
 }

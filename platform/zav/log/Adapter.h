@@ -342,6 +342,8 @@ class Entity::ZavNboAttrLogSa : public PtrInterface::NotifieeConst {
   void childRecordOf(StreamedAttribute const& attribute, std::string const& key);
   /// The sweep of one collection: true when nothing of it is left to send for now.
   bool serializeColl(StreamedAttribute const& attribute);
+  /// Writes the collection's marked members while the pass may; true once none is left.
+  bool drainMarks(StreamedAttribute const& attribute);
   void receiveChild(StreamedAttribute const& attribute, bool removal, NboAttrLog::In& in);
   void retireChild(AttributeId id, std::string const& key);
 
