@@ -138,7 +138,9 @@ class DirtyKeysOf final : public DirtyKeys {
  public:
   void insert(std::string const& key) override { keys_.set(decode<Key>(key), true); }
   void erase(std::string const& key) override {
-    if (keys_.count() != 0) keys_.remove(decode<Key>(key));
+    if (keys_.count() == 0) return;
+    keys_.remove(decode<Key>(key));
+    if (keys_.count() == 0) keys_.removeAll();  // a burst of marks keeps no room once drained
   }
   std::size_t size() const override { return keys_.count(); }
   bool nextKey(std::string const* after, std::string& key) const override {
