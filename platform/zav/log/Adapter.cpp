@@ -31,6 +31,19 @@ class FlagScope {
   bool earlier_;
 };
 
+/// Empties an optional when the scope ends, however it ends.
+template <typename T>
+class ResetScope {
+ public:
+  explicit ResetScope(std::optional<T>& held) : held_(held) {}
+  ResetScope(ResetScope const&) = delete;
+  ResetScope& operator=(ResetScope const&) = delete;
+  ~ResetScope() { held_.reset(); }
+
+ private:
+  std::optional<T>& held_;
+};
+
 }  // namespace
 
 // ---- Flows
@@ -46,7 +59,7 @@ void NboAttrLog::FlowOut::marksOfLevelIs(AttributeId start, StreamLevel const& l
     auto const id = static_cast<U32>(attribute.id);
     if (attribute.isCollection) {
       zavHasSyncedIs(attribute.id, static_cast<U32>(start) > id);
-      dirtyKeys_[attribute.id];
+      dirtyKeys_[attribute.id] = attribute.dirtyKeys();
     } else if (static_cast<U32>(start) <= id) {
       dirty_.insert(attribute.id);
     }
@@ -67,7 +80,7 @@ bool NboAttrLog::FlowOut::zavHasSynced(AttributeId collection) const {
 }
 
 bool NboAttrLog::FlowOut::hasDirtyCollKeys() const {
-  return std::ranges::any_of(dirtyKeys_, [](auto const& each) { return !each.second.empty(); });
+  return std::ranges::any_of(dirtyKeys_, [](auto const& each) { return !each.second->empty(); });
 }
 
 void NboAttrLog::FlowOut::bookmarkIs(AttributeId collection, std::string key) {
@@ -85,7 +98,7 @@ bool NboAttrLog::FlowOut::pendingAt(AttributeId id) const {
   if (dirty_.contains(id)) return true;
   if (auto const found = synced_.find(id); found != synced_.end() && !found->second) return true;
   auto const keys = dirtyKeys_.find(id);
-  return keys != dirtyKeys_.end() && !keys->second.empty();
+  return keys != dirtyKeys_.end() && !keys->second->empty();
 }
 
 AttributeId NboAttrLog::FlowOut::nextPending(AttributeId from) const {
@@ -102,7 +115,7 @@ AttributeId NboAttrLog::FlowOut::nextPending(AttributeId from) const {
 
 std::size_t NboAttrLog::FlowOut::marks() const {
   std::size_t count = dirty_.size();
-  for (auto const& each : dirtyKeys_) count += each.second.size();
+  for (auto const& each : dirtyKeys_) count += each.second->size();
   return count;
 }
 
@@ -390,7 +403,11 @@ AttributeId Entity::ZavNboAttrLogSa::passLevel(AttributeId id, StreamLevel const
   // What is left: nothing only when nothing waits, wherever the pass stopped.
   auto const resumeAt = [&](AttributeId from) { return flow_ ? flow_->nextPending(from) : 0; };
   if (id < own.front().id) {
-    if (AttributeId const base = basePass(*this, id); base != 0) return base;
+    // The levels above answer what waits anywhere; what waits at this level or below is this
+    // pass's to go on with.
+    if (AttributeId const base = basePass(*this, id); base != 0 && base < own.front().id) {
+      return base;
+    }
     if (!continueFlowOut()) return resumeAt(own.front().id);
     id = own.front().id;
   }
@@ -461,10 +478,23 @@ bool Entity::ZavNboAttrLogSa::serializeColl(StreamedAttribute const& attribute) 
     flow.zavHasSyncedIs(attribute.id, true);
     output_->sendTransactionMarker(*this, attribute.id, Marker::end);
   }
-  auto& dirty = flow.dirtyKeys(attribute.id);
+  return drainMarks(attribute);
+}
+
+bool Entity::ZavNboAttrLogSa::drainMarks(StreamedAttribute const& attribute) {
+  // A written key leaves the set, and the drain goes on after it: the first key of all lies past
+  // every bucket that the drain has emptied.
+  DirtyKeys const& dirty = flow_->dirtyKeys(attribute.id);
+  std::string key;
+  std::optional<std::string> after;
   while (!dirty.empty()) {
+    if (!dirty.nextKey(after ? &*after : nullptr, key)) {
+      after.reset();  // a key marked behind the drain
+      continue;
+    }
     if (!continueFlowOut()) return false;
-    if (writeMember(attribute, *dirty.begin()) != Outcome::written) return false;
+    if (writeMember(attribute, key) != Outcome::written) return false;
+    after = key;
   }
   return true;
 }
@@ -525,7 +555,10 @@ bool Entity::ZavNboAttrLogSa::receiveLevel(AttributeId id, NboAttrLog::In& in,
   if (id < 0 && !attribute->isCollection) {
     refuse(std::string("A removal from ") + attribute->name + ", which is no collection");
   }
-  try {
+  {
+    // What a reader or the entity refuses reaches the caller as it was raised, and nothing of
+    // the record is applied after it.
+    ResetScope const applied(applying_);
     if (attribute->isChildren) {
       receiveChild(*attribute, id < 0, in);
     } else if (attribute->isCollection) {
@@ -538,17 +571,7 @@ bool Entity::ZavNboAttrLogSa::receiveLevel(AttributeId id, NboAttrLog::In& in,
       applying_.emplace(plain, std::string());
       attribute->applyValue(*entity, in);
     }
-  } catch (ReadOnlyException const&) {
-    applying_.reset();
-    throw;
-  } catch (StreamException const&) {
-    applying_.reset();
-    throw;
-  } catch (std::exception const& error) {
-    applying_.reset();
-    refuse(std::string("A record of ") + attribute->name + " was refused: " + error.what());
   }
-  applying_.reset();
   if (in.remaining() != 0) refuse(std::string("A record of ") + attribute->name + " is too long");
   return true;
 }

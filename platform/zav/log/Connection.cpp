@@ -15,8 +15,9 @@
 //   kind (8 bits) | whose (8 bits) | entity number (32) | attribute id (signed 32) | payload
 // `whose` says which end gave the number: 1 the sender of the record, 2 its receiver. A record's
 // payload is the attribute-log form of the key and the value (a removal has the negated id and
-// the key alone; a member that holds its key has the value alone). An announcement's payload is a
-// count, the type names from the adapter's level up, and the entity's name.
+// the key alone; a member that holds its key has the value alone). An announcement has the
+// attribute 136, and its payload is a count, the type names from the adapter's level up, and the
+// entity's name.
 
 namespace Zav {
 namespace {
@@ -84,7 +85,7 @@ void Connection::recordIs(Adapter& adapter, AttributeId id, std::span<U8 const> 
 }
 
 void Connection::creationRecordIs(Adapter& adapter, std::span<U8 const> payload) {
-  write(announcement, adapter.entityId(), 0, payload);
+  write(announcement, adapter.entityId(), announcementAttributeId, payload);
 }
 
 void Connection::sendTransactionMarker(Adapter& adapter, AttributeId id, Marker marker) {
@@ -301,6 +302,10 @@ void Connection::apply(std::span<U8 const> frame) {
   // The peer's numbers are this end's `givenHere == false`.
   bool const givenHere = whose == receiversNumber;
   if (kind == announcement) {
+    // A peer of an earlier build announces under 0, which is taken as well.
+    if (id != announcementAttributeId && id != 0) {
+      fail("An announcement under attribute " + std::to_string(id));
+    }
     if (givenHere) fail("An announcement of an entity that this end numbered");
     applyCreation(number, in);
     return;
@@ -312,19 +317,28 @@ void Connection::apply(std::span<U8 const> frame) {
     fail("A record of an entity that was not announced");
   }
   Ptr<Adapter> const adapter = found->second;
-  switch (kind) {
-    case memberOrValue:
-      adapter->doHandleAttrDeserialization(id, false, number, in);
-      break;
-    case sweepBegins:
-    case sweepEnds:
-      adapter->doHandleAttrTransaction(id,
-                                       kind == sweepBegins ? Marker::begin : Marker::end,
-                                       number,
-                                       nullptr);
-      break;
-    default:
-      fail("A record of kind " + std::to_string(kind));
+  try {
+    switch (kind) {
+      case memberOrValue:
+        adapter->doHandleAttrDeserialization(id, false, number, in);
+        break;
+      case sweepBegins:
+      case sweepEnds:
+        adapter->doHandleAttrTransaction(id,
+                                         kind == sweepBegins ? Marker::begin : Marker::end,
+                                         number,
+                                         nullptr);
+        break;
+      default:
+        fail("A record of kind " + std::to_string(kind));
+    }
+  } catch (StreamException const&) {
+    throw;
+  } catch (ReadOnlyException const&) {
+    throw;
+  } catch (std::exception const& error) {
+    // A value that its reader or its entity refuses: the record is bad.
+    fail("A record of attribute " + std::to_string(id) + " was refused: " + error.what());
   }
 }
 
