@@ -112,6 +112,7 @@ auto sharedDel(Owner& owner, Key const& key) {
 /// One removal for each entry that the walk finds.
 template <Zav::Literal name, typename Owner>
 void sharedDelAll(Owner& owner) {
+  Zav::Ptr<Zav::Entity const> const held = owner.heldWhileObserved();
   auto& map = owner.*Zav::attributeNamed<Owner, name>().member;
   for (auto position = map.iteratorConst(); position;) {
     auto const key = position.key();

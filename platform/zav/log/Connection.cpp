@@ -194,6 +194,7 @@ Ptr<Entity> Connection::entity(Name const& name) const {
 
 bool Connection::dispatch() {
   if (!open_) return false;
+  Ptr<Connection> const keep(this);  // a handler may drop the last reference to it
   try {
     receive();
     do {
