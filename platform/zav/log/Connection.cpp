@@ -175,7 +175,16 @@ Connection::Adapter& Connection::adapterFor(Ptr<Entity> const& entity, StreamFla
   return *adapter;
 }
 
+// A read-only entity would keep to itself even what announces it, so the peer would never get it;
+// a child is announced by its parent's record alone, which names it in the parent.
 void Connection::publish(Ptr<Entity> const& entity, StreamFlags flags) {
+  if (flags.readOnly) {
+    throw StreamException("An entity that this end publishes cannot be read-only");
+  }
+  if (entity && entity->parent() != nullptr) {
+    throw StreamException(std::string(entity->fullName()) +
+                          " is a child: it streams with its parent");
+  }
   adapterFor(entity, flags, {nextNumber_++, true}).zavInstantiateSerialize();
 }
 
