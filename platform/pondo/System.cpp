@@ -13,6 +13,18 @@ std::string systemError(std::string_view what) {
   return std::string(what) + ": " + std::strerror(errno);
 }
 
+namespace {
+
+// ThreadSanitizer does not follow mremap, and would take memory that it moved for what another
+// thread mapped there before; under it a mapping grows by a new one.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool growsByRemap = false;
+#else
+constexpr bool growsByRemap = true;
+#endif
+
+}  // namespace
+
 Fd::~Fd() {
   if (fd_ >= 0) ::close(fd_);
 }
@@ -25,9 +37,10 @@ bool Region::map(int fd, U64 size, bool writable) {
   if (size > static_cast<std::size_t>(-1) / 2) return false;
   auto const bytes = static_cast<std::size_t>(size);
   void* mapped = MAP_FAILED;
-  if (base_ == nullptr) {
+  if (base_ == nullptr || !growsByRemap) {
     int const protection = writable ? PROT_READ | PROT_WRITE : PROT_READ;
     mapped = ::mmap(nullptr, bytes, protection, MAP_SHARED, fd, 0);
+    if (mapped != MAP_FAILED && base_ != nullptr) ::munmap(base_, static_cast<std::size_t>(size_));
   } else {
     mapped = ::mremap(base_, static_cast<std::size_t>(size_), bytes, MREMAP_MAYMOVE);
   }
