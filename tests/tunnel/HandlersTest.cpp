@@ -1,6 +1,8 @@
 // What a handler may do to the entity that notifies it: drop the last reference to it, empty its
 // list of observers, or undo what the entity does, and the operation still ends soundly.
 
+#include <poll.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -9,9 +11,12 @@
 
 #include <tunnel/basic/TunnelBasicTypes.h>
 #include <tunnel/decap/DecapGroup.h>
+#include <tunnel/table/TunnelMount.h>
 #include <tunnel/table/TunnelTable.h>
 
+#include "support/Links.h"
 #include "support/Samples.h"
+#include "support/Tables.h"
 
 namespace {
 
@@ -132,6 +137,89 @@ TEST(Handlers, AConfigInputGoesThoughAnObserverMakesAgainEachGroupThatLeaves) {
   EXPECT_EQ(ConfigInput::zavAllocTrackTypeInfo_.live(), live - 1);
   ASSERT_EQ(madeAgain.size(), 3U);
   for (auto const& group : madeAgain) EXPECT_EQ(group->parent(), nullptr);
+}
+
+/// Hears the entries of a table, and does what the test gives it to do on the first.
+struct EntryWatcher : LdpTunnelTable::NotifieeConst {
+  explicit EntryWatcher(Zav::Ptr<LdpTunnelTable const> const& table) {
+    notifierIs(table);
+    isRegisteredNotifieeIs(true);
+  }
+  void onEntry(TunnelId const&) override {
+    if (heard++ == 0 && onFirst) onFirst();
+  }
+  int heard = 0;
+  std::function<void()> onFirst;
+};
+
+/// Hears the names of a map, and does what the test gives it to do on the first.
+struct NameWatcher : TunnelRibNameIdMap::NotifieeConst {
+  explicit NameWatcher(Zav::Ptr<TunnelRibNameIdMap const> const& map) {
+    notifierIs(map);
+    isRegisteredNotifieeIs(true);
+  }
+  void onNameToId(Zav::String const&) override {
+    if (heard++ == 0 && onFirst) onFirst();
+  }
+  int heard = 0;
+  std::function<void()> onFirst;
+};
+
+/// Dispatches through a plain pointer, as an event loop does, until `holds()`.
+bool dispatchUntil(int descriptor, std::function<void()> const& dispatch,
+                   std::function<bool()> const& holds) {
+  return Testing::waitUntil([&] {
+    pollfd wake{descriptor, POLLIN, 0};
+    ::poll(&wake, 1, 100);
+    dispatch();
+    return holds();
+  });
+}
+
+TEST(Handlers, AHandlerMayDropTheLastReferenceToTheManagerThatDispatchesIt) {
+  Testing::TemporaryDirectory directory;
+  auto manager = Vessra::entityManagerFactory(directory.path());
+  TunnelTableMounter mounter{ZavPondo::Mount(manager)};
+  auto const writer =
+      boost::dynamic_pointer_cast<LdpTunnelTable>(mounter.mountWriter(ldpTunnelTable));
+  auto const reader =
+      boost::dynamic_pointer_cast<LdpTunnelTable const>(mounter.mountKeyshadow(ldpTunnelTable));
+  ASSERT_NE(reader, nullptr);
+  EntryWatcher watcher(reader);
+  watcher.onFirst = [&] {
+    manager = nullptr;
+    mounter = TunnelTableMounter();
+  };
+  for (U64 index = 1; index != 4; ++index) {
+    writer->entryIs(LdpTunnelTableEntry(Testing::idOf(ldpTunnel, index)));
+  }
+  Vessra::EntityManager* const dispatcher = manager.get();
+  int const descriptor = manager->fileDescriptor();
+  EXPECT_TRUE(dispatchUntil(
+      descriptor,
+      [&] { dispatcher->dispatch(); },
+      [&] { return watcher.heard != 0; }));
+  EXPECT_EQ(manager, nullptr);
+}
+
+TEST(Handlers, AHandlerMayDropTheLastReferenceToTheConnectionThatDispatchesIt) {
+  auto const original = tunnelRibNameIdMapFactory("ribs");
+  auto const copy = tunnelRibNameIdMapFactory("ribs");
+  original->tunnelRibNameIs("red");
+  Testing::Link link;
+  link.here->publish(original);
+  link.there->subscribe(copy);
+  NameWatcher watcher(copy);
+  watcher.onFirst = [&] { link.there = nullptr; };
+  Zav::Connection* const dispatcher = link.there.get();
+  EXPECT_TRUE(dispatchUntil(
+      dispatcher->fileDescriptor(),
+      [&] {
+        link.here->dispatch();
+        if (watcher.heard == 0) dispatcher->dispatch();
+      },
+      [&] { return watcher.heard != 0; }));
+  EXPECT_EQ(link.there, nullptr);
 }
 
 }  // namespace
