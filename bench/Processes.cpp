@@ -259,14 +259,10 @@ void synchronisingNexthops(benchmark::State& state) {
 }  // namespace
 
 void registerProcesses() {
-  benchmark::RegisterBenchmark("wake-up/pipe", wakingByPipe)->UseManualTime()->Iterations(1);
-  benchmark::RegisterBenchmark("wake-up/this library", wakingByTable)
-      ->UseManualTime()
-      ->Iterations(1);
-  benchmark::RegisterBenchmark("nexthops 100k/fill", fillingNexthops)
-      ->UseManualTime()
-      ->Iterations(3);
-  benchmark::RegisterBenchmark("nexthops 100k/first synchronisation", synchronisingNexthops)
+  Bench::measure("wake-up/pipe", wakingByPipe)->UseManualTime()->Iterations(1);
+  Bench::measure("wake-up/this library", wakingByTable)->UseManualTime()->Iterations(1);
+  Bench::measure("nexthops 100k/fill", fillingNexthops)->UseManualTime()->Iterations(3);
+  Bench::measure("nexthops 100k/first synchronisation", synchronisingNexthops)
       ->UseManualTime()
       ->Iterations(1);
 }

@@ -367,7 +367,7 @@ EntityManager::Location EntityManager::locate(std::string_view path, bool make) 
   std::string_view const directories = slash == std::string_view::npos ? "" : path.substr(0, slash);
   Location location{directory_ + "/" + std::string(path), directory_, ""};
   location.name = std::string(path.substr(slash == std::string_view::npos ? 0 : slash + 1));
-  if (!directories.empty()) location.directory += "/" + std::string(directories);
+  if (!directories.empty()) location.directory.append("/").append(directories);
 
   if (make) makeDirectory(directory_);
   Fd base(::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
