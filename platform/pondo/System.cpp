@@ -15,8 +15,9 @@ std::string systemError(std::string_view what) {
 
 namespace {
 
-// ThreadSanitizer does not follow mremap, and would take memory that it moved for what another
-// thread mapped there before; under it a mapping grows by a new one.
+// ThreadSanitizer does not see mremap: it would take the accesses to a mapping that mremap moved
+// for accesses to what another thread had mapped at that address. Under it, a mapping grows by a
+// new one instead.
 #if defined(__SANITIZE_THREAD__)
 constexpr bool growsByRemap = false;
 #else
