@@ -104,8 +104,9 @@ void countByNewNames(int thread, int round) {
                              std::to_string(round) + " counter " + std::to_string(each);
     U64* const counter = Sirrel::writer().counter(name);
     EXPECT_EQ(Sirrel::writer().counter(name), counter);
+    U64 const start = *counter;  // the process keeps it from one run of the test to the next
     for (U64 times = 0; times <= each; ++times) Sirrel::increment(*counter);
-    EXPECT_EQ(*counter, each + 1);
+    EXPECT_EQ(*counter - start, each + 1);
   }
 }
 
