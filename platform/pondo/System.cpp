@@ -1,9 +1,13 @@
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include <pondo/System.h>
 
@@ -65,6 +69,67 @@ struct flock wholeFile(short type) {
 bool tryLockForWriting(int fd) {
   struct flock lock = wholeFile(F_WRLCK);
   return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+constinit std::atomic<U32> forkCount{0};
+
+namespace {
+
+// The kept claims, by the addresses of the writer's descriptor and mapping, which do not move; a
+// writer holds a `ForkHold` while it moves its mapping. The mutex is held from before a fork until
+// after it, in parent and child, so the child sees the list whole.
+struct Claims {
+  struct Kept {
+    Fd* claim;
+    Region* mapping;
+  };
+
+  std::mutex mutex;
+  std::vector<Kept> kept;
+
+  Claims() {
+    auto const lock = [] { claims().mutex.lock(); };
+    auto const unlock = [] { claims().mutex.unlock(); };
+    ::pthread_atfork(lock, unlock, [] {
+      // The child has one thread, and makes only system calls: the zeros keep the addresses
+      // taken, so that the mapping's owner unmaps what it mapped, and reads find no table. Should
+      // they be refused, the mapping goes, and with it the file.
+      Claims& self = claims();
+      for (Kept const& each : self.kept) {
+        void* const zeros = ::mmap(each.mapping->base(),
+                                   static_cast<std::size_t>(each.mapping->size()),
+                                   PROT_READ,
+                                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED,
+                                   -1,
+                                   0);
+        if (zeros == MAP_FAILED) *each.mapping = Region();
+        *each.claim = Fd();
+      }
+      self.kept.clear();
+      forkCount.fetch_add(1, std::memory_order_relaxed);
+      self.mutex.unlock();
+    });
+  }
+
+  // Never destroyed: a writer may be destroyed after the static objects.
+  static Claims& claims() {
+    static Claims* const instance = new Claims;
+    return *instance;
+  }
+};
+
+}  // namespace
+
+ForkHold::ForkHold() : lock_(Claims::claims().mutex) {}
+
+void keepClaim(Fd& claim, Region& mapping, ForkHold const&) {
+  Claims::claims().kept.push_back({&claim, &mapping});
+}
+
+void forgetClaim(Fd& claim) {
+  Claims& claims = Claims::claims();
+  std::scoped_lock const lock(claims.mutex);
+  std::erase_if(claims.kept, [&](Claims::Kept const& each) { return each.claim == &claim; });
 }
 
 }  // namespace Pondo
