@@ -17,6 +17,19 @@ std::string systemError(std::string_view what) {
   return std::string(what) + ": " + std::strerror(errno);
 }
 
+namespace {
+
+// ThreadSanitizer does not see mremap: it would take the accesses to a mapping that mremap moved
+// for accesses to what another thread had mapped at that address. Under it, a mapping grows by a
+// new one instead.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool growsByRemap = false;
+#else
+constexpr bool growsByRemap = true;
+#endif
+
+}  // namespace
+
 Fd::~Fd() {
   if (fd_ >= 0) ::close(fd_);
 }
@@ -29,9 +42,10 @@ bool Region::map(int fd, U64 size, bool writable) {
   if (size > static_cast<std::size_t>(-1) / 2) return false;
   auto const bytes = static_cast<std::size_t>(size);
   void* mapped = MAP_FAILED;
-  if (base_ == nullptr) {
+  if (base_ == nullptr || !growsByRemap) {
     int const protection = writable ? PROT_READ | PROT_WRITE : PROT_READ;
     mapped = ::mmap(nullptr, bytes, protection, MAP_SHARED, fd, 0);
+    if (mapped != MAP_FAILED && base_ != nullptr) ::munmap(base_, static_cast<std::size_t>(size_));
   } else {
     mapped = ::mremap(base_, static_cast<std::size_t>(size_), bytes, MREMAP_MAYMOVE);
   }

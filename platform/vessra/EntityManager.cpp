@@ -441,7 +441,10 @@ std::string const& EntityManager::directory() const { return directory_; }
 
 int EntityManager::fileDescriptor() const { return watch_->descriptor(); }
 
-void EntityManager::dispatch() { watch_->dispatch(); }
+void EntityManager::dispatch() {
+  Zav::Ptr<EntityManager> const keep(this);  // a listener may drop the last reference to it
+  watch_->dispatch();
+}
 
 EntityManager::Location EntityManager::locate(std::string_view path, bool make) const {
   if (path.empty() || path.front() == '/') refuse(path, "is empty or absolute");

@@ -24,7 +24,7 @@ namespace Zav {
 
 /// How an entity is streamed on one connection.
 struct StreamFlags {
-  /// Changes of this end stay local, and raise `ReadOnlyException`.
+  /// For a copy that this end subscribes: its changes stay local, and raise `ReadOnlyException`.
   bool readOnly = false;
   /// Changes go out at once while the output has room, and the adapter gets a flow of marks only
   /// once one has to wait. Without it, the adapter keeps a flow from the start. Both stream alike.
@@ -52,7 +52,8 @@ class Connection : public PtrInterface, private NboAttrLog::Demuxer {
   std::size_t marks() const;
 
   /// Announces the entity to the peer, sends it whole, then each change, for as long as the
-  /// connection lasts. It holds the entity until then.
+  /// connection lasts. It holds the entity until then. Refuses, with `StreamException`, read-only
+  /// flags, and a child, which only its parent announces.
   void publish(Ptr<Entity> const& entity, StreamFlags flags = {});
 
   /// The peer's announcement of an entity of the same type and name updates `copy`: the first
@@ -88,6 +89,7 @@ class Connection : public PtrInterface, private NboAttrLog::Demuxer {
   void doFixChildFlags(Adapter& parent, Adapter& child) override;
 
   void receive();
+  void applyWholeRecords();
   void apply(std::span<U8 const> frame);
   void applyCreation(U32 number, NboAttrLog::In& in);
   bool flush();
