@@ -38,6 +38,7 @@ constexpr U32 directoryEvents = IN_CREATE | IN_MOVED_TO | IN_DELETE | IN_MOVED_F
 // per change; a change within a burst reaches a reader this much later at most; and a lone change
 // after a quiet spell this long finds every reader asleep, and rings as it always did.
 constexpr std::chrono::nanoseconds lookAgainAfter = std::chrono::milliseconds(1);
+constexpr U8 quietLooksBehind = 4;
 
 U64 monotonicNow() {
   timespec now{};
@@ -109,7 +110,7 @@ struct EntityManager::Watch::Follower final : Pondo::KeyListener,
   bool open = true;
   bool queued = false;
   bool watched = false;
-  bool behind = false;  // a writer outruns it
+  U8 behind = 0;  // while a writer outruns it: the quiet looks before it goes on at once
   bool recheck = false;
   U64 sequence = 0;  // the table's, when its last poll ended
   U64 lookAt = 0;    // while watched: when to poll next, on the monotonic clock
@@ -211,9 +212,16 @@ void EntityManager::Watch::rest(Follower& follower, U64 before, bool more, U64 n
   U64 const after = follower.table->sequence();
   U64 const previous = std::exchange(follower.sequence, after);
   // A reader falls behind when the writer changes rows while it reports, and goes on at once
-  // only after the writer has let a whole look go by.
-  follower.behind = more && after != (follower.behind ? previous : before);
-  if (more && !follower.behind) {
+  // only after the writer has let several looks in a row go by: one that was preempted for a
+  // moment is soon back, and readers that raced meanwhile would take the lines that it writes.
+  if (!more) {
+    follower.behind = 0;
+  } else if (after != (follower.behind != 0 ? previous : before)) {
+    follower.behind = quietLooksBehind;
+  } else if (follower.behind != 0) {
+    --follower.behind;
+  }
+  if (more && follower.behind == 0) {
     queue(follower);
   } else if (!more && after == previous) {
     if (!follower.table->sleep()) queue(follower);
