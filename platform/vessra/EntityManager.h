@@ -28,7 +28,8 @@ class EntityManager : public Zav::PtrInterface {
   /// reports it. Level-triggered, for poll, select or epoll. A reader that has just heard of
   /// changes looks for more by the clock, so a change that follows within a millisecond makes the
   /// descriptor readable at that look, up to a millisecond later, and costs its writer nothing.
-  /// A reader that a writer outruns hears of a few keys at each look until the writer pauses.
+  /// A reader that a writer outruns hears of a few keys at each look, until the writer has paused
+  /// for four looks.
   int fileDescriptor() const;
 
   /// Does a bounded amount of work and never blocks: tells the listeners of reader tables of
