@@ -54,7 +54,8 @@ class TunnelTableInfoCollection : public Zav::Entity {
   class NotifieeConst
       : public Zav::NotifieeOf<TunnelTableInfoCollection, Zav::Entity::NotifieeConst> {
    public:
-    virtual void onTableInfo(Zav::String const& /*tableName*/) {}
+    ~NotifieeConst() override = 0;
+    virtual void onTableInfo(Zav::String /*tableName*/) {}
     virtual void onTableInfozavImmediate() {}
     virtual void onTableInfo() {}
   };
@@ -96,6 +97,8 @@ class TunnelTableInfoCollection : public Zav::Entity {
  private:
   Zav::HashMap2018<Zav::String, TunnelTableInfo> tableInfo_;
 };
+
+inline TunnelTableInfoCollection::NotifieeConst::~NotifieeConst() = default;
 
 Zav::Ptr<TunnelTableInfoCollection> tunnelTableInfoCollectionFactory(Zav::Name const& name);
 

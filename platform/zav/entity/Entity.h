@@ -106,8 +106,9 @@ class Entity : public PtrInterface {
   /// Whether peers can follow the entity through the attribute log.
   virtual bool zavHasAttrLogInterface() const { return false; }
 
-  /// Calls `handler` with `keys` on every registered observer of the handler's level, after
-  /// offering the attribute to observers that hear attributes by id.
+  /// Calls `handler` with `keys` on every registered observer of the handler's level whose
+  /// notifications are on, after offering the attribute to such an observer that hears attributes
+  /// by id.
   template <typename Level, typename... Parameters, typename... Keys>
   void notifyObservers(AttributeId id, void (Level::*handler)(Parameters...), Keys const&... keys);
 
@@ -153,8 +154,11 @@ void Entity::notifyObservers(AttributeId id, void (Level::*handler)(Parameters..
   ZavType const* keyType = nullptr;
   if constexpr (sizeof...(Keys) == 1) ((key = &keys, keyType = typeOf<Keys>), ...);
   notifiees_.doVisit([&](NotifieeList::Member& member) {
-    if (id != noAttribute && member.onAttribute(id, key, keyType)) return;
-    if (auto* const observer = dynamic_cast<Level*>(&member)) (observer->*handler)(keys...);
+    if (!member.hasNotificationActive()) return;
+    auto* const observer = dynamic_cast<Level*>(&member);
+    if (observer == nullptr) return;
+    if (id != noAttribute && observer->onAttribute(id, key, keyType)) return;
+    (observer->*handler)(keys...);
   });
 }
 

@@ -193,7 +193,7 @@ constexpr ZavType describe() {
   type.attrCount = attributeRecords<T>.size();
   type.FromVoidPointer = &GenericIfPtrInterface::FromVoidPointer;
   type.genericIfAttributeOp = &entityAttributeOp<T>;
-  type.genericIfNotifiee = &GenericIfNotifiee_::make;
+  type.genericIfNotifiee = &GenericIfNotifiee_<T>::make;
   if constexpr (holdsIterable<T>()) {
     type.genericIfIterator = &entityIterator<T>;
     type.genericIfIteratorKey = &entityIteratorAt<T>;

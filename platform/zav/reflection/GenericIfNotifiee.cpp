@@ -2,14 +2,13 @@
 
 namespace Zav::GenericIfImpl {
 
-Ptr<PtrInterface> GenericIfNotifiee_::make(GenericIfNotifiee* observer) {
-  if (observer == nullptr) throw TypeException("A generic observer is needed");
-  return allocate<GenericIfNotifiee_>(*observer);
-}
-
-bool GenericIfNotifiee_::onAttribute(AttributeId id, void const* key, ZavType const* keyType) {
-  observer_.onRawAttribute(id, key != nullptr ? keyType->genericIf(key) : nullptr);
-  return true;
+void forwardRawAttribute(GenericIfNotifiee& observer, AttributeId id, void const* key,
+                         ZavType const* keyType) {
+  if (key == nullptr) {
+    observer.onRawAttribute(id);
+  } else {
+    observer.onRawAttribute(id, keyType->genericIf(key), true);
+  }
 }
 
 }  // namespace Zav::GenericIfImpl
