@@ -1,15 +1,18 @@
 // Tables mounted by their identifier, published by one process and observed by another.
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <set>
 
 #include <gtest/gtest.h>
 
+#include <pondo/Layout.h>
 #include <tunnel/fib/TunnelFib.h>
 #include <tunnel/table/TunnelMount.h>
 #include <tunnel/table/TunnelTable.h>
@@ -286,6 +289,42 @@ TEST(Mount, DamagedRowsTakeTheCorruptionRoadWithEitherOutcome) {
   writer->entryOnCorruptionIs(ZavPondo::OnCorruption::detach);
   EXPECT_EQ(errorOf<Bravik::AssertException>([&] { writer->entryDel(idOf(ldpTunnel, 5)); }),
             "PondoMap::safeRemove() in no man's land");
+}
+
+/// Points every row that the index of a table file holds outside the file, as damage would.
+void misplaceEveryRow(std::string const& path) {
+  namespace Layout = Pondo::Layout;
+  int const fd = ::open(path.c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  auto const read = [&](U64 offset) {
+    U64 word = 0;
+    EXPECT_EQ(::pread(fd, &word, sizeof word, static_cast<off_t>(offset)), 8);
+    return word;
+  };
+  U64 const index = Layout::indexOffset(read(offsetof(Layout::Header, index)));
+  U64 const head = index + sizeof(Layout::BlockHead);
+  U64 const slots = read(head + offsetof(Layout::IndexHead, slots));
+  for (U64 position = 0; position != slots; ++position) {
+    U64 const at = head + sizeof(Layout::IndexHead) + position * sizeof(U64);
+    U64 const slot = read(at);
+    if (!Layout::Slot::live(slot)) continue;
+    U64 const misplaced = Layout::Slot::make(Layout::Slot::hash(slot), Layout::maxFileBytes - 8);
+    EXPECT_EQ(::pwrite(fd, &misplaced, sizeof misplaced, static_cast<off_t>(at)), 8);
+  }
+  ::close(fd);
+}
+
+TEST(Mount, ACommitThatMeetsDamageFailsInItsOwnName) {
+  TemporaryDirectory directory;
+  Process const process(directory.path());
+  auto const writer = process.writer();
+  writer->entryIs(ldpEntry(5, 1));
+  misplaceEveryRow(directory.path() + "/tunnel/table/ldp/entry");
+
+  writer->entryOnCorruptionIs(ZavPondo::OnCorruption::detach);
+  LdpTunnelTableEntry const& prepared = writer->entryDirectWrite(idOf(ldpTunnel, 5));
+  EXPECT_EQ(errorOf<Bravik::AssertException>([&] { writer->entryCommit(&prepared); }),
+            "PondoMap::directCommit() in no man's land");
 }
 
 }  // namespace
