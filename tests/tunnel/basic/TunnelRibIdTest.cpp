@@ -90,6 +90,14 @@ TEST(TunnelRibNameIdMap, TracesEachStepAtLevel8) {
       lines[1].ends_with(" getFreeId const Tunnel::TunnelTable::TunnelRibId "
                          "Tunnel::TunnelTable::TunnelRibNameIdMap::getFreeId()"))
       << lines[1];
+
+  // The empty name is traced as it came, suffix and all.
+  map->tunnelRibNameIs("");
+  map->tunnelRibNameDel("");
+  auto const empty = trace.take();
+  ASSERT_EQ(empty.size(), 3U);
+  EXPECT_TRUE(empty[0].ends_with("tunnelRibNameIs(Zav::String) - tunnel-rib: ")) << empty[0];
+  EXPECT_TRUE(empty[2].ends_with("tunnelRibNameDel(Zav::String) - tunnel-rib: ")) << empty[2];
 }
 
 TEST(TunnelRibId, IsANumberWhoseDefaultIsNone) {
