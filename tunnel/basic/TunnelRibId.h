@@ -47,6 +47,7 @@ class TunnelRibNameIdMap : public Zav::Entity {
   class NotifieeConst : public Zav::NotifieeOf<TunnelRibNameIdMap, Zav::Entity::NotifieeConst> {
    public:
     ~NotifieeConst() override = 0;
+    // NOLINTNEXTLINE(performance-unnecessary-value-param): observers are handed a copy
     virtual void onNameToId(Zav::String /*name*/) {}
     virtual void onNameToIdzavImmediate() {}
     virtual void onNameToId() {}

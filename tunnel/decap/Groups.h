@@ -112,6 +112,7 @@ class ConfigInput : public Zav::Entity {
   class NotifieeConst : public Zav::NotifieeOf<ConfigInput, Zav::Entity::NotifieeConst> {
    public:
     ~NotifieeConst() override = 0;
+    // NOLINTNEXTLINE(performance-unnecessary-value-param): observers are handed a copy
     virtual void onDecapGroup(Zav::Name /*name*/) {}
     virtual void onDecapGroupzavImmediate() {}
     virtual void onDecapGroup() {}
@@ -159,6 +160,7 @@ class Config : public Zav::Entity {
   class NotifieeConst : public Zav::NotifieeOf<Config, Zav::Entity::NotifieeConst> {
    public:
     ~NotifieeConst() override = 0;
+    // NOLINTNEXTLINE(performance-unnecessary-value-param): observers are handed a copy
     virtual void onDecapGroup(Zav::Name /*name*/) {}
     virtual void onDecapGroupzavImmediate() {}
     virtual void onDecapGroup() {}

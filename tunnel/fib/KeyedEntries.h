@@ -27,6 +27,7 @@ class KeyedEntries : public Zav::Entity {
   class NotifieeConst : public Zav::NotifieeOf<Self, Zav::Entity::NotifieeConst> {
    public:
     ~NotifieeConst() override = 0;
+    // NOLINTNEXTLINE(performance-unnecessary-value-param): observers are handed a copy
     virtual void onEntry(Handed /*key*/) {}
     virtual void onEntryzavImmediate() {}
     virtual void onEntry() {}

@@ -55,6 +55,7 @@ class TunnelTableInfoCollection : public Zav::Entity {
       : public Zav::NotifieeOf<TunnelTableInfoCollection, Zav::Entity::NotifieeConst> {
    public:
     ~NotifieeConst() override = 0;
+    // NOLINTNEXTLINE(performance-unnecessary-value-param): observers are handed a copy
     virtual void onTableInfo(Zav::String /*tableName*/) {}
     virtual void onTableInfozavImmediate() {}
     virtual void onTableInfo() {}
