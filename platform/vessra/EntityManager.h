@@ -29,7 +29,8 @@ class EntityManager : public Zav::PtrInterface {
   int fileDescriptor() const;
 
   /// Does a bounded amount of work and never blocks: tells the listeners of reader tables of
-  /// changed keys. A listener may mount, unmount or destroy tables, this one included.
+  /// changed keys. A listener may mount, unmount or destroy tables, this one included, and drop
+  /// the last reference to the manager.
   void dispatch();
 
   /// `path` is relative to the directory: no empty, "." or ".." part, and no symbolic link on

@@ -15,12 +15,14 @@ namespace Zav {
 
 namespace GenericIfImpl {
 
-/// Hands one notification to a generic observer, the key wrapped in a handle.
-void forwardRawAttribute(GenericIfNotifiee& observer, AttributeId id, void const* key,
-                         ZavType const* keyType);
+/// Hands one notification to a generic observer, the key wrapped in a handle, when `type` or a
+/// base of it has the attribute.
+void forwardRawAttribute(GenericIfNotifiee& observer, ZavType const& type, AttributeId id,
+                         void const* key, ZavType const* keyType);
 
-/// An observer of `T`, and so of `T`'s entities alone, that forwards each of their notifications
-/// to a generic observer, which must outlive it.
+/// An observer of `T`, and so of `T`'s entities alone, that forwards each notification of `T`'s
+/// attributes to a generic observer, which must outlive it; those of a type derived from `T`
+/// it does not know.
 template <typename T>
 class GenericIfNotifiee_ final : public T::NotifieeConst {
  public:
@@ -32,7 +34,7 @@ class GenericIfNotifiee_ final : public T::NotifieeConst {
   }
 
   bool onAttribute(AttributeId id, void const* key, ZavType const* keyType) override {
-    forwardRawAttribute(observer_, id, key, keyType);
+    forwardRawAttribute(observer_, T::_zavType, id, key, keyType);
     return true;
   }
 
