@@ -157,6 +157,35 @@ TEST(Growth, AReaderInAnotherProcessFollowsAWriterToAMillionRows) {
   EXPECT_EQ(Testing::versionIn(*reader, rows - 1), 1U);
 }
 
+// The writer fills a new table again and again, so that its file grows every few hundred rows.
+TEST(Growth, AReaderMountsBesideAWriterThatGrowsTheFileAtAnyMoment) {
+  Testing::TemporaryDirectory directory;
+  std::string const path = directory / "table";
+  Child writer([&]() -> int {
+    for (;;) {
+      {
+        std::unique_ptr<Table> const table = Table::writer(path, rowFormat, 16);
+        for (U64 number = 0; number != 3000; ++number) {
+          table->write(NumberKey(number).key(), Testing::rowOf(number, 1));
+        }
+      }
+      Table::cleanup(path);
+    }
+  });
+  ASSERT_TRUE(Testing::waitUntil([&] { return std::filesystem::exists(path); }));
+  int refused = 0;
+  std::string why;
+  for (int mount = 0; mount != 100'000; ++mount) {
+    try {
+      Table::reader(path, rowFormat);
+    } catch (std::exception const& error) {
+      ++refused;
+      why = error.what();
+    }
+  }
+  EXPECT_EQ(refused, 0) << why;
+}
+
 TEST(Full, AWriteThatFindsNoRoomRaisesAndLeavesEveryRowWhileRemovalsStillWork) {
   Testing::TemporaryDirectory directory;
   std::string const path = directory / "table";
