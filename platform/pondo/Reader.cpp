@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include <pondo/Reader.h>
 
@@ -19,13 +20,14 @@ Reader::Reader(std::string path, Format const& format)
 
 Reader::~Reader() = default;
 
-// A reader needs write access only for the header's page, where it asks to be woken.
+// A reader needs write access only for the header's page, where it asks to be woken. Nothing
+// changes until the new file is mapped, so a reader that cannot attach keeps what it had.
 void Reader::attach() {
-  file_.reset();
   Fd fd(::open(path_.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
   if (!fd) {
-    if (errno == ENOENT) return;
-    throw MountException(systemError(path_));
+    if (errno != ENOENT) throw MountException(systemError(path_));
+    file_.reset();
+    return;
   }
   Mapped mapped = mapChecked(fd.get(), format_, path_, false);
   struct stat status {};
@@ -74,9 +76,13 @@ void Reader::resynchronise() {
 bool Reader::poll(KeyListener& listener, U32 budget) {
   if (budget == 0) return recheck_ || phase_ != Phase::following || ringHead() != tail_;
   Budget left{budget, U64{budget} * 64 + 256};
-  if (recheck_) {
-    recheck_ = false;
-    look(listener, left);
+  if (std::exchange(recheck_, false)) {
+    try {
+      look(listener, left);
+    } catch (...) {
+      recheck_ = true;  // looked again at the next poll
+      throw;
+    }
   }
   while (!left.spent()) {
     if (phase_ == Phase::walking) {
@@ -113,11 +119,9 @@ void Reader::look(KeyListener& listener, Budget& budget) {
     return;
   }
   if (!file_ && !exists) return;
-  file_.reset();
+  attach();
   shadow_.forgetStamps();  // stamps of another file say nothing of this one
   resynchronise();
-  attach();
-  tail_ = ringHead();
 }
 
 bool Reader::follow(KeyListener& listener, Budget& budget) {

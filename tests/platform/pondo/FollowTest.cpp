@@ -122,4 +122,30 @@ TEST_F(Following, SleepIsRefusedWhileAChangeWaits) {
   EXPECT_TRUE(reader_->sleep());
 }
 
+// The file is replaced by one that rewrites every row, and the reader finds no descriptor free to
+// open it: it must neither tell of rows gone that are there nor forget to look again.
+TEST_F(Following, AReaderThatCannotAttachToAReplacedFileKeepsItsRowsAndTriesAgain) {
+  change(500);
+  follower_.catchUp(*reader_);
+  std::map<U64, U64> const before = follower_.rows;
+  std::string const path = writer_->path();
+  writer_.reset();
+  Table::cleanup(path);
+  writer_ = Table::writer(path, rowFormat, 256);
+  for (auto const& [number, version] : before) {
+    writer_->write(NumberKey(number).key(), Testing::rowOf(number, version + 1));
+  }
+
+  reader_->recheck();  // as the manager does when the file is replaced
+  {
+    Testing::NoFreeDescriptor const none;
+    for (int poll = 0; poll != 3; ++poll) {
+      EXPECT_THROW(reader_->poll(follower_, 1000), Pondo::MountException);
+      EXPECT_EQ(follower_.rows, before);
+    }
+  }
+  follower_.catchUp(*reader_);
+  EXPECT_EQ(follower_.rows, rowsIn(*writer_));
+}
+
 }  // namespace

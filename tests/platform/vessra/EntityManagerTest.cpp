@@ -273,4 +273,31 @@ TEST_F(Manager, AnErrorInOneTablesPollReachesTheCallerAndCostsTheOtherTablesNoth
   }
 }
 
+// The file is replaced by one that rewrites every row, and the reader finds no descriptor free to
+// open it: it must neither tell of rows gone that are there nor stop trying.
+TEST_F(Manager, AReaderThatCannotAttachToAReplacedFileKeepsItsRowsAndTriesAgain) {
+  auto writer = manager_->mountWriter("tunnels", rowFormat, 16);
+  for (U64 number = 0; number != 20; ++number) write(*writer, number, 1);
+  auto const reader = mountReader("tunnels");
+  ASSERT_TRUE(settle(*manager_, [&] { return reader->follower.rows == rowsOf(*writer); }));
+  std::map<U64, U64> const before = reader->follower.rows;
+
+  writer.reset();
+  manager_->cleanup("tunnels");
+  writer = manager_->mountWriter("tunnels", rowFormat, 16);
+  for (U64 number = 0; number != 20; ++number) write(*writer, number, 2);
+  {
+    Testing::NoFreeDescriptor const none;
+    for (int dispatch = 0; dispatch != 3; ++dispatch) {
+      EXPECT_PRED_FORMAT2(testing::IsSubstring,
+                          "Too many open files",
+                          Testing::errorOf<Pondo::MountException>([&] { manager_->dispatch(); }));
+      EXPECT_EQ(reader->follower.rows, before);
+    }
+  }
+  EXPECT_TRUE(settle(*manager_, [&] { return reader->follower.rows == rowsOf(*writer); }));
+  write(*writer, 20, 3);  // heard only if the new file is watched
+  EXPECT_TRUE(settle(*manager_, [&] { return reader->follower.rows == rowsOf(*writer); }));
+}
+
 }  // namespace
