@@ -1,10 +1,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <utility>
 
+#include <bravik/Corruption.h>
 #include <pondo/Reader.h>
 
 namespace Pondo {
@@ -224,9 +226,24 @@ bool Reader::lookup(Key key, RowSink& sink) const {
   return file_ && file_->view->lookup(key, sink);
 }
 
+// A writer that died between publishing a change and moving the head left the count either as it
+// was or as the change makes it, and the change's key, with the count that it makes, just past the
+// head; whether the change was published shows in the index. Nothing is counted otherwise.
 U32 Reader::rows() const {
   if (!file_) return 0;
-  U64 const rows = word(file_->view->header().rows).load(std::memory_order_relaxed);
+  U64 const head = ringHead();
+  U64 rows = word(file_->view->header().rows).load(std::memory_order_acquire);
+  std::array<std::byte, Format::maxKeySize> key{};
+  U32 hash = 0;
+  U32 made = 0;
+  if (file_->view->ringEntry(head, hash, key.data(), &made) && made != rows) {
+    try {
+      bool const present = stampOf({hash, std::span(key).first(format_.keySize)}) != 0;
+      if ((made > rows) == present) rows = made;
+    } catch (Bravik::CorruptionDetectedException const&) {
+      // Reads of the rows report the damage; the count stays the one stored.
+    }
+  }
   return static_cast<U32>(std::min<U64>(rows, 0xFFFF'FFFF));
 }
 

@@ -343,13 +343,14 @@ bool Rows::next(Cursor const& cursor, Entry& entry, RowSink* sink) const {
   return place.found;
 }
 
-bool Rows::ringEntry(U64 position, U32& hash, std::byte* key) const {
+bool Rows::ringEntry(U64 position, U32& hash, std::byte* key, U32* rows) const {
   U64 const at =
       geometry_.ringOffset + position % geometry_.ringCapacity * geometry_.ringEntryBytes;
   auto const& entry = *reinterpret_cast<Layout::RingEntry const*>(region_->base() + at);
   U64 const sequence = word(entry.sequence).load(std::memory_order_acquire);
   if (sequence != position + 1) return false;
   hash = entry.hash;
+  if (rows != nullptr) *rows = entry.rows;
   Layout::copyKey(key, region_->base() + at + sizeof(Layout::RingEntry), geometry_.keySize);
   std::atomic_thread_fence(std::memory_order_acquire);
   return word(entry.sequence).load(std::memory_order_relaxed) == sequence;

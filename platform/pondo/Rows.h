@@ -91,8 +91,9 @@ class Rows {
   /// The entry after `cursor` in walk order, its row handed to `sink` if that is not null.
   bool next(Cursor const& cursor, Entry& entry, RowSink* sink) const;
 
-  /// The changed key at `position` of the ring, unless the ring has been written over it.
-  bool ringEntry(U64 position, U32& hash, std::byte* key) const;
+  /// The changed key at `position` of the ring, and the row count that the change makes, unless
+  /// the ring has been written over it.
+  bool ringEntry(U64 position, U32& hash, std::byte* key, U32* rows = nullptr) const;
 
  private:
   enum class Try : U8 { done, again, beyond, damaged };

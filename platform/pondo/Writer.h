@@ -100,7 +100,7 @@ class Writer final : public Table {
   void release(U64 block);
   void abandonPending();
 
-  void prepareRing(U32 hash, std::byte const* key);
+  void prepareRing(U32 hash, std::byte const* key, U64 rows);
   void announce();
 
   [[noreturn]] void damaged(std::string const& what) const;
