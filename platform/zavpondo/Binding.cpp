@@ -78,13 +78,11 @@ void CollectionBinding::corruptionDetected(std::string const& message) {
 
 void CollectionBinding::mountWriter(Vessra::EntityManager& manager, std::string const& path,
                                     U32 startRows) {
-  replace(manager.mountWriter(path, format_, startRows), path);
-  manager_ = &manager;
+  replace(manager.mountWriter(path, format_, startRows), path, &manager);
 }
 
 void CollectionBinding::mountReader(Vessra::EntityManager& manager, std::string const& path) {
-  replace(manager.mountReader(path, format_, *this), path);
-  manager_ = &manager;
+  replace(manager.mountReader(path, format_, *this), path, &manager);
 }
 
 void CollectionBinding::unmount() {
@@ -95,11 +93,16 @@ void CollectionBinding::handleParent() {
   if (owner_ != nullptr && owner_->parent() == nullptr) unmount();
 }
 
-void CollectionBinding::replace(std::unique_ptr<Pondo::Table> table, std::string path) {
+// The collection is another one now, so the owner's observers hear that the whole of it changed:
+// last, for they may drop the owner, and this binding with it.
+void CollectionBinding::replace(std::unique_ptr<Pondo::Table> table, std::string path,
+                                Vessra::EntityManager const* manager) {
   table_ = std::move(table);
   mountPath_ = std::move(path);
-  manager_ = nullptr;
-  if (owner_ != nullptr) deliverMountStatus();
+  manager_ = manager;
+  if (owner_ == nullptr) return;
+  deliverMountStatus();
+  deliverCollection();
 }
 
 void CollectionBinding::write(Pondo::Key key, std::span<std::byte const> row) {
