@@ -158,6 +158,15 @@ class NoFreeDescriptor {
   NoFreeDescriptor(NoFreeDescriptor const&) = delete;
   ~NoFreeDescriptor() { ::setrlimit(RLIMIT_NOFILE, &saved_); }
 
+  /// The sanitizers check memory through pipes of their own, which such a process cannot make.
+  static bool possible() {
+#ifdef __SANITIZE_ADDRESS__
+    return false;
+#else
+    return true;
+#endif
+  }
+
  private:
   rlimit saved_{};
 };
