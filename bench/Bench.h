@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdio>
+#include <string>
 
 namespace Bench {
 
@@ -32,6 +34,19 @@ class Counted {
  private:
   std::size_t before_;
 };
+
+/// Registers a benchmark under `name` that says so on the standard error as it first starts, so
+/// that a long run shows where it is.
+template <class Body>
+benchmark::internal::Benchmark* measure(std::string const& name, Body body) {
+  return benchmark::RegisterBenchmark(
+      name.c_str(),
+      [name, body, started = false](benchmark::State& state) mutable {
+        if (!started) std::fprintf(stderr, "bench: %s\n", name.c_str());
+        started = true;
+        body(state);
+      });
+}
 
 void registerStores();
 void registerProcesses();

@@ -265,6 +265,13 @@ std::vector<Line> table(Medians const& medians) {
          " of filling it, " + duration(fill),
          "<= 4 of filling it",
          4);
+  auto const marked = time("nexthops 100k/fill, the peer behind");
+  atMost("nexthops 100k: filled, peer behind",
+         duration(marked),
+         ratio(marked, fill),
+         " of filling it, " + duration(fill),
+         "<= 3 of filling it",
+         3);
 
   // Work that should follow the changes, or the rows, and not the table's size.
   for (auto const& [what, name, target] :

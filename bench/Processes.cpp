@@ -210,6 +210,26 @@ void fillingNexthops(benchmark::State& state) {
   state.counters[operationsCounter] = static_cast<double>(nexthops);
 }
 
+/// Filling a table that a peer follows and has not read from: each row waits as one mark.
+void markingNexthops(benchmark::State& state) {
+  for (auto _ : state) {
+    int sockets[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) {
+      throw std::runtime_error("no socket pair");
+    }
+    // Room for no more than the announcement, so that every change has to wait.
+    auto const link = Zav::connectionFactory(sockets[0], 1);
+    auto const table = nexthopTunnelTableFactory("nexthops");
+    link->publish(table);
+    auto const start = std::chrono::steady_clock::now();
+    fillNexthops(*table);
+    state.SetIterationTime(seconds(std::chrono::steady_clock::now() - start));
+    if (link->marks() < nexthops) throw std::runtime_error("the rows did not wait as marks");
+    ::close(sockets[1]);
+  }
+  state.counters[operationsCounter] = static_cast<double>(nexthops);
+}
+
 /// From `publish` until the peer holds every row.
 void synchronisingNexthops(benchmark::State& state) {
   auto const table = nexthopTunnelTableFactory("nexthops");
@@ -259,14 +279,13 @@ void synchronisingNexthops(benchmark::State& state) {
 }  // namespace
 
 void registerProcesses() {
-  benchmark::RegisterBenchmark("wake-up/pipe", wakingByPipe)->UseManualTime()->Iterations(1);
-  benchmark::RegisterBenchmark("wake-up/this library", wakingByTable)
-      ->UseManualTime()
-      ->Iterations(1);
-  benchmark::RegisterBenchmark("nexthops 100k/fill", fillingNexthops)
+  Bench::measure("wake-up/pipe", wakingByPipe)->UseManualTime()->Iterations(1);
+  Bench::measure("wake-up/this library", wakingByTable)->UseManualTime()->Iterations(1);
+  Bench::measure("nexthops 100k/fill", fillingNexthops)->UseManualTime()->Iterations(3);
+  Bench::measure("nexthops 100k/fill, the peer behind", markingNexthops)
       ->UseManualTime()
       ->Iterations(3);
-  benchmark::RegisterBenchmark("nexthops 100k/first synchronisation", synchronisingNexthops)
+  Bench::measure("nexthops 100k/first synchronisation", synchronisingNexthops)
       ->UseManualTime()
       ->Iterations(1);
 }

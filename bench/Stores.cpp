@@ -149,16 +149,13 @@ void removingAll(benchmark::State& state) {
 template <typename Store>
 void registerStore(U64 rows, char const* size) {
   std::string const suffix = std::string(size) + "/" + Store::name;
-  benchmark::RegisterBenchmark(("replace " + suffix).c_str(), replacing<Store>)
-      ->Arg(static_cast<int64_t>(rows));
-  benchmark::RegisterBenchmark(("lookup " + suffix).c_str(), lookingUp<Store>)
-      ->Arg(static_cast<int64_t>(rows));
+  Bench::measure("replace " + suffix, replacing<Store>)->Arg(static_cast<int64_t>(rows));
+  Bench::measure("lookup " + suffix, lookingUp<Store>)->Arg(static_cast<int64_t>(rows));
 }
 
 template <typename Store>
 void registerFill(U64 rows, char const* size) {
-  benchmark::RegisterBenchmark(("fill " + std::string(size) + "/" + Store::name).c_str(),
-                               filling<Store>)
+  Bench::measure("fill " + std::string(size) + "/" + Store::name, filling<Store>)
       ->Arg(static_cast<int64_t>(rows))
       ->UseManualTime()
       ->Iterations(3);
@@ -175,14 +172,11 @@ void registerStores() {
     registerStore<Limit>(rows, size);
     auto const arg = static_cast<int64_t>(rows);
     std::string const named = std::string(size) + "/this library";
-    benchmark::RegisterBenchmark(("follow " + named).c_str(), following)->Arg(arg)->UseManualTime();
-    benchmark::RegisterBenchmark(("walk " + named).c_str(), walking)->Arg(arg);
-    benchmark::RegisterBenchmark(("delete all " + named).c_str(), removingAll)
-        ->Arg(arg)
-        ->UseManualTime()
-        ->Iterations(1);
+    Bench::measure("follow " + named, following)->Arg(arg)->UseManualTime();
+    Bench::measure("walk " + named, walking)->Arg(arg);
+    Bench::measure("delete all " + named, removingAll)->Arg(arg)->UseManualTime()->Iterations(1);
     if (rows == 100'000) {
-      benchmark::RegisterBenchmark("memory 100k/this library", sharing)
+      Bench::measure("memory 100k/this library", sharing)
           ->Arg(static_cast<int64_t>(rows))
           ->Iterations(1);
     }

@@ -45,8 +45,8 @@ void copyingItsBytes(benchmark::State& state) {
 
 void registerValues() {
   static_assert(sizeof(StaticTunnelTableEntry) == 69'816);
-  benchmark::RegisterBenchmark("static entry/build and copy", buildingAStaticEntry);
-  benchmark::RegisterBenchmark("static entry/memcpy", copyingItsBytes);
+  Bench::measure("static entry/build and copy", buildingAStaticEntry);
+  Bench::measure("static entry/memcpy", copyingItsBytes);
 }
 
 }  // namespace Bench

@@ -1,9 +1,13 @@
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include <pondo/System.h>
 
@@ -12,6 +16,19 @@ namespace Pondo {
 std::string systemError(std::string_view what) {
   return std::string(what) + ": " + std::strerror(errno);
 }
+
+namespace {
+
+// ThreadSanitizer does not see mremap: it would take the accesses to a mapping that mremap moved
+// for accesses to what another thread had mapped at that address. Under it, a mapping grows by a
+// new one instead.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool growsByRemap = false;
+#else
+constexpr bool growsByRemap = true;
+#endif
+
+}  // namespace
 
 Fd::~Fd() {
   if (fd_ >= 0) ::close(fd_);
@@ -25,9 +42,10 @@ bool Region::map(int fd, U64 size, bool writable) {
   if (size > static_cast<std::size_t>(-1) / 2) return false;
   auto const bytes = static_cast<std::size_t>(size);
   void* mapped = MAP_FAILED;
-  if (base_ == nullptr) {
+  if (base_ == nullptr || !growsByRemap) {
     int const protection = writable ? PROT_READ | PROT_WRITE : PROT_READ;
     mapped = ::mmap(nullptr, bytes, protection, MAP_SHARED, fd, 0);
+    if (mapped != MAP_FAILED && base_ != nullptr) ::munmap(base_, static_cast<std::size_t>(size_));
   } else {
     mapped = ::mremap(base_, static_cast<std::size_t>(size_), bytes, MREMAP_MAYMOVE);
   }
@@ -51,6 +69,67 @@ struct flock wholeFile(short type) {
 bool tryLockForWriting(int fd) {
   struct flock lock = wholeFile(F_WRLCK);
   return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+constinit std::atomic<U32> forkCount{0};
+
+namespace {
+
+// The kept claims, by the addresses of the writer's descriptor and mapping, which do not move; a
+// writer holds a `ForkHold` while it moves its mapping. The mutex is held from before a fork until
+// after it, in parent and child, so the child sees the list whole.
+struct Claims {
+  struct Kept {
+    Fd* claim;
+    Region* mapping;
+  };
+
+  std::mutex mutex;
+  std::vector<Kept> kept;
+
+  Claims() {
+    auto const lock = [] { claims().mutex.lock(); };
+    auto const unlock = [] { claims().mutex.unlock(); };
+    ::pthread_atfork(lock, unlock, [] {
+      // The child has one thread, and makes only system calls: the zeros keep the addresses
+      // taken, so that the mapping's owner unmaps what it mapped, and reads find no table. Should
+      // they be refused, the mapping goes, and with it the file.
+      Claims& self = claims();
+      for (Kept const& each : self.kept) {
+        void* const zeros = ::mmap(each.mapping->base(),
+                                   static_cast<std::size_t>(each.mapping->size()),
+                                   PROT_READ,
+                                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED,
+                                   -1,
+                                   0);
+        if (zeros == MAP_FAILED) *each.mapping = Region();
+        *each.claim = Fd();
+      }
+      self.kept.clear();
+      forkCount.fetch_add(1, std::memory_order_relaxed);
+      self.mutex.unlock();
+    });
+  }
+
+  // Never destroyed: a writer may be destroyed after the static objects.
+  static Claims& claims() {
+    static Claims* const instance = new Claims;
+    return *instance;
+  }
+};
+
+}  // namespace
+
+ForkHold::ForkHold() : lock_(Claims::claims().mutex) {}
+
+void keepClaim(Fd& claim, Region& mapping, ForkHold const&) {
+  Claims::claims().kept.push_back({&claim, &mapping});
+}
+
+void forgetClaim(Fd& claim) {
+  Claims& claims = Claims::claims();
+  std::scoped_lock const lock(claims.mutex);
+  std::erase_if(claims.kept, [&](Claims::Kept const& each) { return each.claim == &claim; });
 }
 
 }  // namespace Pondo

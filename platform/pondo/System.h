@@ -2,7 +2,9 @@
 
 // The few system resources that a table holds, each closed or unmapped by its destructor.
 
+#include <atomic>
 #include <cstddef>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -64,5 +66,27 @@ class Region {
 /// The writer's claim on a file: an open-file-description lock, which the kernel drops when the
 /// last descriptor of that description closes, also when the process dies.
 bool tryLockForWriting(int fd);
+
+/// Holds back `fork` in the process's other threads while it lasts, so that no child copies a
+/// descriptor that is opened and locked before it is kept as a claim.
+class ForkHold {
+ public:
+  ForkHold();
+
+ private:
+  std::unique_lock<std::mutex> lock_;
+};
+
+/// A child forked without exec does not keep a claim of its parent: it would hold the lock after
+/// the parent died, and keep the file open, so that readers would not hear of the writer's end.
+/// A mapping holds the file as a descriptor does, so in the child, as it forks, each kept
+/// descriptor is closed and its mapping replaced by as many bytes of zeros.
+void keepClaim(Fd& claim, Region& mapping, ForkHold const& hold);
+void forgetClaim(Fd& claim);
+
+/// How many forks made this process from the first of its line, since this library kept a claim;
+/// a claim made under another count stayed with the process that made it.
+extern constinit std::atomic<U32> forkCount;
+inline U32 forks() { return forkCount.load(std::memory_order_relaxed); }
 
 }  // namespace Pondo

@@ -97,17 +97,28 @@ std::unique_ptr<Table> Table::local(Format const& format, U32 startRows) {
   if (!fd) throw TableFullException(systemError("making a local table"));
   Writer::lay(fd.get(), format, startRows, Role::local);
   Mapped mapped = mapChecked(fd.get(), format, "a local table", true);
-  return std::make_unique<Writer>(std::move(fd), "", format, Role::local, std::move(mapped));
+  return std::make_unique<Writer>(std::move(fd),
+                                  "",
+                                  format,
+                                  Role::local,
+                                  std::move(mapped),
+                                  nullptr);
 }
 
 std::unique_ptr<Table> Table::writer(std::string const& path, Format const& format, U32 startRows) {
   checkFormat(format);
+  ForkHold const hold;  // from the opening of the file until its descriptor is kept as a claim
   for (int tries = 0; tries != maxTries; ++tries) {
     Fd fd = locked(path, " is held by another writer");
     if (!fd && !exists(path)) fd = created(path, format, startRows);
     if (!fd) continue;
     Mapped mapped = mapChecked(fd.get(), format, path, true);
-    return std::make_unique<Writer>(std::move(fd), path, format, Role::writer, std::move(mapped));
+    return std::make_unique<Writer>(std::move(fd),
+                                    path,
+                                    format,
+                                    Role::writer,
+                                    std::move(mapped),
+                                    &hold);
   }
   throw MountException(path + " kept being replaced while it was mounted");
 }

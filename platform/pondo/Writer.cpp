@@ -70,17 +70,22 @@ void Writer::lay(int fd, Format const& format, U32 startRows, Role role) {
   index.slots = capacity + Layout::overflowTail(capacity);
 }
 
-Writer::Writer(Fd fd, std::string path, Format const& format, Role role, Mapped mapped)
+Writer::Writer(Fd fd, std::string path, Format const& format, Role role, Mapped mapped,
+               ForkHold const* hold)
     : fd_(std::move(fd)),
       path_(std::move(path)),
       format_(format),
       role_(role),
       map_(std::move(mapped.region)),
-      rows_(role == Role::local ? "a local table" : path_, mapped.geometry, map_, nullptr) {
+      rows_(role == Role::local ? "a local table" : path_, mapped.geometry, map_, nullptr),
+      claimedIn_(forks()) {
   recover();
+  if (hold != nullptr) keepClaim(fd_, map_, *hold);
 }
 
-Writer::~Writer() = default;
+Writer::~Writer() {
+  if (role_ == Role::writer) forgetClaim(fd_);
+}
 
 [[gnu::cold, gnu::noinline]] void Writer::damaged(std::string const& what) const {
   throw Bravik::CorruptionDetectedException(
@@ -91,14 +96,20 @@ Writer::~Writer() = default;
   damaged("a slot leads outside the heap");
 }
 
+[[gnu::cold, gnu::noinline]] void Writer::rowOutsideHeap() const {
+  damaged("a slot leads to a block that is not whole within the heap");
+}
+
+[[gnu::cold, gnu::noinline]] void Writer::refuseForked() const {
+  throw RoleException(path_ +
+                      " is written by the process that mounted it, not by a child that it forked");
+}
+
 std::span<std::byte> Writer::rowOf(U64 block) {
-  Layout::BlockHead const& head = blockAt(block);
-  if (head.sizeClass >= rows_.classes().count() ||
-      !map_.holds(block, rows_.classes().bytes(head.sizeClass)) ||
-      head.size > rows_.classes().rowRoom(head.sizeClass)) {
-    damaged("a row is larger than its block");
-  }
-  return {map_.base() + block + Layout::rowAt(format_.keySize), head.size};
+  U8 const sizeClass = rowClassAt(block);
+  U32 const size = std::atomic_ref(blockAt(block).size).load(std::memory_order_relaxed);
+  if (size > rows_.classes().rowRoom(sizeClass)) damaged("a row is larger than its block");
+  return {map_.base() + block + Layout::rowAt(format_.keySize), size};
 }
 
 [[gnu::cold, gnu::noinline]] void Writer::refuseRowSize(std::size_t size) const {
@@ -158,17 +169,20 @@ void Writer::recover() {
   auto next = reached.begin();
   bool indexFound = false;
   for (U64 at = rows_.geometry().heapOffset; at != heapEnd_;) {
-    Layout::BlockHead const& block = blockAt(at);
+    Layout::BlockHead& block = blockAt(at);
+    U8 const sizeClass = std::atomic_ref(block.sizeClass).load(std::memory_order_relaxed);
     U64 bytes = 0;
-    if (block.sizeClass == Layout::extentClass) {
-      bytes = Layout::roundUp(sizeof(Layout::BlockHead) + U64{block.size});
+    if (sizeClass == Layout::extentClass) {
+      U64 const extent = std::atomic_ref(block.size).load(std::memory_order_relaxed);
+      bytes = Layout::roundUp(sizeof(Layout::BlockHead) + extent);
       if (at == indexBlock_) {
         indexFound = true;
+        indexExtent_ = extent;
       } else {
-        freeExtents_.push_back(at);
+        freeExtents_.push_back({at, extent});
       }
-    } else if (block.sizeClass < classes.count()) {
-      bytes = classes.bytes(block.sizeClass);
+    } else if (sizeClass < classes.count()) {
+      bytes = classes.bytes(sizeClass);
       bool const isReached = next != reached.end() && *next == at;
       if (isReached && word(block.stamp).load(std::memory_order_relaxed) == 0) {
         damaged("a published block has no stamp");
@@ -176,7 +190,7 @@ void Writer::recover() {
       if (isReached) {
         ++next;
       } else {
-        free_[block.sizeClass].push_back(at);
+        free_[sizeClass].push_back(at);
       }
     } else {
       damaged("a block of no size class");
@@ -186,6 +200,7 @@ void Writer::recover() {
   }
   if (next != reached.end()) damaged("a slot leads to no block");
   if (!indexFound) damaged("the index is not a block of the heap");
+  if (Layout::indexBytes(capacity_) > indexExtent_) damaged("the index is larger than its block");
 
   word(head.rows).store(used_, std::memory_order_relaxed);
   word(head.session).fetch_add(1, std::memory_order_relaxed);
@@ -215,7 +230,7 @@ Writer::Place Writer::locate(Key key) {
     }
     if (Layout::Slot::hash(slot) != key.hash) continue;
     U64 const block = Layout::Slot::blockOffset(slot);
-    blockAt(block);
+    rowClassAt(block);
     if (Layout::sameKey(keyOf(block), key.bytes.data(), format_.keySize)) return {position, true};
   }
   return {reusable.value_or(slots_), false};
@@ -249,7 +264,8 @@ Writer::Place Writer::placeForNew(Key key) {
 bool Writer::rebuildIndexAt(U64 capacity) {
   U64 const bytes = Layout::indexBytes(capacity);
   if (bytes > 0xFFFF'FFFF) throw TableFullException(path_ + ": no room for a larger index");
-  U64 const block = allocateExtent(bytes);
+  Extent const extent = allocateExtent(bytes);
+  U64 const block = extent.block;
   U64 const slots = capacity + Layout::overflowTail(capacity);
   auto* const fresh = const_cast<U64*>(slotsOf(map_.base() + block));
   std::memset(fresh, 0, static_cast<std::size_t>(slots * sizeof(U64)));
@@ -262,7 +278,7 @@ bool Writer::rebuildIndexAt(U64 capacity) {
     U64 at = home;
     while (at != slots && fresh[at] != Layout::Slot::empty) ++at;
     if (at == slots) {
-      freeExtents_.push_back(block);
+      freeExtents_.push_back(extent);
       return false;
     }
     fresh[at] = slot;
@@ -272,10 +288,11 @@ bool Writer::rebuildIndexAt(U64 capacity) {
       *reinterpret_cast<Layout::IndexHead*>(map_.base() + block + sizeof(Layout::BlockHead));
   head = {capacity, slots, maxDisplacement, 0};
 
-  freeExtents_.push_back(indexBlock_);
+  freeExtents_.push_back({indexBlock_, indexExtent_});
   ++generation_;
   word(header().index).store(Layout::indexWord(generation_, block), std::memory_order_release);
   indexBlock_ = block;
+  indexExtent_ = extent.bytes;
   capacity_ = capacity;
   slots_ = slots;
   maxDisplacement_ = maxDisplacement;
@@ -294,20 +311,23 @@ U64 Writer::allocate(U8 sizeClass) {
   return extend(rows_.classes().bytes(sizeClass), sizeClass, 0);
 }
 
-U64 Writer::allocateExtent(U64 bytes) {
+// An extent's size is the writer's own record, for another process may change its head.
+Writer::Extent Writer::allocateExtent(U64 bytes) {
   auto best = freeExtents_.end();
   for (auto candidate = freeExtents_.begin(); candidate != freeExtents_.end(); ++candidate) {
-    U32 const size = blockAt(*candidate).size;
-    if (size >= bytes && (best == freeExtents_.end() || size < blockAt(*best).size)) {
+    if (candidate->bytes >= bytes &&
+        (best == freeExtents_.end() || candidate->bytes < best->bytes)) {
       best = candidate;
     }
   }
   if (best == freeExtents_.end()) {
-    return extend(Layout::roundUp(sizeof(Layout::BlockHead) + bytes), Layout::extentClass, bytes);
+    U64 const block =
+        extend(Layout::roundUp(sizeof(Layout::BlockHead) + bytes), Layout::extentClass, bytes);
+    return {block, bytes};
   }
-  U64 const block = *best;
+  Extent const extent = *best;
   freeExtents_.erase(best);
-  return block;
+  return extent;
 }
 
 // A new block's head is written before the heap's end moves over it, so that a writer taking
@@ -338,7 +358,8 @@ U64 Writer::extend(U64 bytes, U8 sizeClass, U64 size) {
       errno = error;
       continue;
     }
-    if (!map_.map(fd_.get(), size, true)) {
+    // A child forked meanwhile must find the mapping where it is.
+    if (ForkHold const hold; !map_.map(fd_.get(), size, true)) {
       throw TableFullException(systemError("mapping " + where + " larger"));
     }
     fileSize_ = size;
@@ -348,14 +369,8 @@ U64 Writer::extend(U64 bytes, U8 sizeClass, U64 size) {
   throw TableFullException(systemError("growing " + where));
 }
 
-void Writer::release(U64 block) {
-  U8 const sizeClass = blockAt(block).sizeClass;
-  if (sizeClass >= free_.size()) damaged("a block of no size class");
-  free_[sizeClass].push_back(block);
-}
-
 void Writer::abandonPending() {
-  if (pending_) release(pending_->block);
+  if (pending_) free_[pending_->sizeClass].push_back(pending_->block);
   pending_.reset();
 }
 
@@ -390,9 +405,11 @@ void Writer::announce() {
 [[gnu::flatten]] std::span<std::byte> Writer::directWrite(Key key, U32 size) {
   checkKey(key);
   checkRowSize(size);
+  checkClaim();
   abandonPending();
   Place const place = placeForNew(key);
-  U64 const block = allocate(classFor(size));
+  U8 const sizeClass = classFor(size);
+  U64 const block = allocate(sizeClass);
 
   // A reader may still be reading this block's old row: it sees the stamp change and retries.
   auto& head = blockAt(block);
@@ -401,13 +418,14 @@ void Writer::announce() {
   std::atomic_ref(head.size).store(size, std::memory_order_relaxed);
   Layout::copyKey(keyOf(block), key.bytes.data(), format_.keySize);
 
-  pending_ = Pending{block, place, key.hash, {}};
+  pending_ = Pending{block, sizeClass, place, key.hash, {}};
   Layout::copyKey(pending_->key.data(), key.bytes.data(), format_.keySize);
   return {map_.base() + block + Layout::rowAt(format_.keySize), size};
 }
 
 [[gnu::flatten]] void Writer::directCommit() {
   if (!pending_) throw RoleException("directCommit without a directWrite before it");
+  checkClaim();
   Pending const pending = *pending_;
   pending_.reset();
 
@@ -431,7 +449,7 @@ void Writer::announce() {
   word(slotAt(position))
       .store(Layout::Slot::make(pending.hash, pending.block), std::memory_order_release);
   announce();
-  if (pending.place.present) release(Layout::Slot::blockOffset(old));
+  if (pending.place.present) releaseRow(Layout::Slot::blockOffset(old));
 }
 
 void Writer::write(Key key, std::span<std::byte const> row) {
@@ -445,6 +463,7 @@ void Writer::write(Key key, std::span<std::byte const> row) {
 // beyond it has its home before it; so a table that empties leaves no marks behind.
 bool Writer::remove(Key key, RowSink* removed) {
   checkKey(key);
+  checkClaim();
   abandonPending();
   Place const place = locate(key);
   if (!place.present) return false;
@@ -464,7 +483,7 @@ bool Writer::remove(Key key, RowSink* removed) {
   }
   --used_;
   announce();
-  release(block);
+  releaseRow(block);
   return true;
 }
 

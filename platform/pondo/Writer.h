@@ -22,8 +22,10 @@ class Writer final : public Table {
   static void lay(int fd, Format const& format, U32 startRows, Role role);
 
   /// Takes over a laid-out file, which a writer's caller has locked and mapped: finds the free
-  /// blocks, which are those that the index does not reach.
-  Writer(Fd fd, std::string path, Format const& format, Role role, Mapped mapped);
+  /// blocks, which are those that the index does not reach. A writer's descriptor is kept as a
+  /// claim under `hold`, which a local table has not.
+  Writer(Fd fd, std::string path, Format const& format, Role role, Mapped mapped,
+         ForkHold const* hold);
   ~Writer() override;
 
   Role role() const override { return role_; }
@@ -53,6 +55,7 @@ class Writer final : public Table {
 
   struct Pending {
     U64 block = 0;
+    U8 sizeClass = 0;
     Place place;
     U32 hash = 0;
     std::array<std::byte, Format::maxKeySize> key{};
@@ -68,12 +71,36 @@ class Writer final : public Table {
   }
   std::byte* keyOf(U64 block) { return map_.base() + block + Layout::keyAt(); }
 
+  /// A free extent, with the size that it had when this writer last checked or made it.
+  struct Extent {
+    U64 block = 0;
+    U64 bytes = 0;  // after its head
+  };
+
   Layout::BlockHead& blockAt(U64 offset) {
     if (offset < rows_.geometry().heapOffset || offset >= heapEnd_ ||
         !map_.holds(offset, sizeof(Layout::BlockHead))) [[unlikely]] {
       outsideHeap();
     }
     return *reinterpret_cast<Layout::BlockHead*>(map_.base() + offset);
+  }
+
+  /// The class of the row's block at `offset`, which a slot gave. Another process may have
+  /// pointed the slot anywhere, so the whole block must lie within the heap before any of it is
+  /// read, or it is filed as free and later filled by its class. The class is read once.
+  U8 rowClassAt(U64 offset) {
+    U8 const sizeClass = std::atomic_ref(blockAt(offset).sizeClass).load(std::memory_order_relaxed);
+    if (sizeClass >= rows_.classes().count() ||
+        rows_.classes().bytes(sizeClass) > heapEnd_ - offset) [[unlikely]] {
+      rowOutsideHeap();
+    }
+    return sizeClass;
+  }
+
+  /// A child forked without exec has a copy of the writer, but not its claim.
+  void checkClaim() const {
+    if (role_ == Role::writer && claimedIn_ != forks()) [[unlikely]]
+      refuseForked();
   }
 
   std::span<std::byte> rowOf(U64 block);
@@ -84,6 +111,8 @@ class Writer final : public Table {
   }
   [[noreturn]] void refuseRowSize(std::size_t size) const;
   [[noreturn]] void outsideHeap() const;
+  [[noreturn]] void rowOutsideHeap() const;
+  [[noreturn]] void refuseForked() const;
   U8 classFor(U32 size);
   void recover();
   void announcePending();
@@ -94,10 +123,11 @@ class Writer final : public Table {
   bool rebuildIndexAt(U64 capacity);
 
   U64 allocate(U8 sizeClass);
-  U64 allocateExtent(U64 bytes);
+  Extent allocateExtent(U64 bytes);
   U64 extend(U64 bytes, U8 sizeClass, U64 size);
   void growFile(U64 needed);
-  void release(U64 block);
+  /// Files a block that a slot gave as free, once it is checked.
+  void releaseRow(U64 block) { free_[rowClassAt(block)].push_back(block); }
   void abandonPending();
 
   void prepareRing(U32 hash, std::byte const* key, U64 rows);
@@ -118,6 +148,7 @@ class Writer final : public Table {
   U64 ringHead_ = 0;
   U64 lastStamp_ = 0;
   U64 indexBlock_ = 0;
+  U64 indexExtent_ = 0;  // the bytes of the index's block after its head
   U64 generation_ = 0;
   U64 capacity_ = 0;
   U64 slots_ = 0;
@@ -126,9 +157,10 @@ class Writer final : public Table {
   U64 removed_ = 0;
   U32 lastRowSize_ = ~U32{0};
   U8 lastRowClass_ = 0;
+  U32 claimedIn_ = 0;  // `forks()` when this writer was made
 
   std::vector<std::vector<U64>> free_;  // by size class
-  std::vector<U64> freeExtents_;
+  std::vector<Extent> freeExtents_;
   std::optional<Pending> pending_;
 };
 

@@ -373,7 +373,10 @@ std::string const& EntityManager::directory() const { return directory_; }
 
 int EntityManager::fileDescriptor() const { return watch_->descriptor(); }
 
-void EntityManager::dispatch() { watch_->dispatch(); }
+void EntityManager::dispatch() {
+  Zav::Ptr<EntityManager> const keep(this);  // a listener may drop the last reference to it
+  watch_->dispatch();
+}
 
 EntityManager::Location EntityManager::locate(std::string_view path, bool make) const {
   if (path.empty() || path.front() == '/') refuse(path, "is empty or absolute");
@@ -388,7 +391,7 @@ EntityManager::Location EntityManager::locate(std::string_view path, bool make) 
   std::string_view const directories = slash == std::string_view::npos ? "" : path.substr(0, slash);
   Location location{directory_ + "/" + std::string(path), directory_, ""};
   location.name = std::string(path.substr(slash == std::string_view::npos ? 0 : slash + 1));
-  if (!directories.empty()) location.directory += "/" + std::string(directories);
+  if (!directories.empty()) location.directory.append("/").append(directories);
 
   if (make) makeDirectory(directory_);
   Fd base(::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <mutex>
 #include <unordered_map>
 
 #include <zav/reflection/Describe.h>
@@ -10,10 +11,16 @@ namespace {
 constexpr U32 localStartRows = 16;
 
 // The collections of each entity, for the mount service, which knows an entity only by its type.
-// Entities are used by one thread at a time, and so is this.
-std::unordered_map<Zav::Entity const*, std::vector<CollectionBinding*>>& bindings() {
-  static auto* const all =
-      new std::unordered_map<Zav::Entity const*, std::vector<CollectionBinding*>>;
+// Threads that each make, mount and drop entities of their own meet here, so it is locked; each
+// binding's place (`mountPath_`, `manager_`) is written under the same lock, for `unmountAll`,
+// which reads the places of every thread's bindings. Nothing here is on the road of a row.
+struct Bindings {
+  std::mutex mutex;
+  std::unordered_map<Zav::Entity const*, std::vector<CollectionBinding*>> byOwner;
+};
+
+Bindings& bindings() {
+  static auto* const all = new Bindings;
   return *all;
 }
 
@@ -28,10 +35,12 @@ CollectionBinding::CollectionBinding(Pondo::Format format)
 
 CollectionBinding::~CollectionBinding() {
   if (owner_ == nullptr) return;
-  auto found = bindings().find(owner_);
-  if (found == bindings().end()) return;
+  Bindings& all = bindings();
+  std::lock_guard const lock(all.mutex);
+  auto found = all.byOwner.find(owner_);
+  if (found == all.byOwner.end()) return;
   std::erase(found->second, this);
-  if (found->second.empty()) bindings().erase(found);
+  if (found->second.empty()) all.byOwner.erase(found);
 }
 
 void CollectionBinding::bind(char const* name, Zav::Entity* owner) {
@@ -41,21 +50,30 @@ void CollectionBinding::bind(char const* name, Zav::Entity* owner) {
   isCounter_ = counters.counter(name_ + "Is");
   delCounter_ = counters.counter(name_ + "Del");
   notifyCounter_ = counters.counter(name_ + "Notify");
-  bindings()[owner].push_back(this);
+  Bindings& all = bindings();
+  std::lock_guard const lock(all.mutex);
+  all.byOwner[owner].push_back(this);
 }
 
 std::vector<CollectionBinding*> CollectionBinding::of(Zav::Entity const& entity) {
-  auto const found = bindings().find(&entity);
-  return found == bindings().end() ? std::vector<CollectionBinding*>() : found->second;
+  Bindings& all = bindings();
+  std::lock_guard const lock(all.mutex);
+  auto const found = all.byOwner.find(&entity);
+  return found == all.byOwner.end() ? std::vector<CollectionBinding*>() : found->second;
 }
 
+// The manager is one thread's, and so is each collection mounted through it.
 void CollectionBinding::unmountAll(Vessra::EntityManager const& manager,
                                    std::string const& prefix) {
   std::vector<CollectionBinding*> leaving;
-  for (auto const& [entity, collections] : bindings()) {
-    for (CollectionBinding* collection : collections) {
-      if (collection->manager_ == &manager && collection->mountPath_.starts_with(prefix)) {
-        leaving.push_back(collection);
+  {
+    Bindings& all = bindings();
+    std::lock_guard const lock(all.mutex);
+    for (auto const& [entity, collections] : all.byOwner) {
+      for (CollectionBinding* collection : collections) {
+        if (collection->manager_ == &manager && collection->mountPath_.starts_with(prefix)) {
+          leaving.push_back(collection);
+        }
       }
     }
   }
@@ -73,7 +91,7 @@ Zav::Ptr<CollectionControl> CollectionBinding::control() const {
 void CollectionBinding::corruptionDetected(std::string const& message) {
   if (onCorruption_ == OnCorruption::raise) throw Bravik::CorruptionDetectedException(message);
   detached_ = true;
-  replace(Pondo::Table::local(format_, localStartRows), {});
+  replace(Pondo::Table::local(format_, localStartRows), {}, nullptr);
 }
 
 void CollectionBinding::mountWriter(Vessra::EntityManager& manager, std::string const& path,
@@ -86,7 +104,7 @@ void CollectionBinding::mountReader(Vessra::EntityManager& manager, std::string 
 }
 
 void CollectionBinding::unmount() {
-  if (isMounted()) replace(Pondo::Table::local(format_, localStartRows), {});
+  if (isMounted()) replace(Pondo::Table::local(format_, localStartRows), {}, nullptr);
 }
 
 void CollectionBinding::handleParent() {
@@ -98,8 +116,11 @@ void CollectionBinding::handleParent() {
 void CollectionBinding::replace(std::unique_ptr<Pondo::Table> table, std::string path,
                                 Vessra::EntityManager const* manager) {
   table_ = std::move(table);
-  mountPath_ = std::move(path);
-  manager_ = manager;
+  {
+    std::lock_guard const lock(bindings().mutex);
+    mountPath_ = std::move(path);
+    manager_ = manager;
+  }
   if (owner_ == nullptr) return;
   deliverMountStatus();
   deliverCollection();

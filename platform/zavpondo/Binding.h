@@ -120,7 +120,7 @@ class CollectionBinding : private Pondo::KeyListener {
  private:
   void onKey(Pondo::Key key) override;
   void replace(std::unique_ptr<Pondo::Table> table, std::string path,
-               Vessra::EntityManager const* manager = nullptr);
+               Vessra::EntityManager const* manager);
   bool readCorrupted(Bravik::CorruptionDetectedException const& error) const;
 
   Pondo::Format format_;
@@ -131,7 +131,7 @@ class CollectionBinding : private Pondo::KeyListener {
   U64* notifyCounter_ = nullptr;
   std::unique_ptr<Pondo::Table> table_;
   std::string mountPath_;
-  Vessra::EntityManager const* manager_ = nullptr;  // while mounted
+  Vessra::EntityManager const* manager_ = nullptr;  // while mounted through one
   OnCorruption onCorruption_ = OnCorruption::raise;
   bool detached_ = false;
 };

@@ -84,7 +84,7 @@ U32 MountInfo::sizeOf(Zav::String const& collection, U32 fallback) const {
 Zav::String MountInfo::stringValue() const {
   std::string text = "type " + std::to_string(type_);
   for (CollectionInfo const& each : collections_) {
-    text += " " + std::string(each.name) + "=" + std::to_string(each.size);
+    text.append(" ").append(std::string(each.name)).append("=").append(std::to_string(each.size));
   }
   return text;
 }

@@ -61,7 +61,7 @@ constexpr auto sharedMembers(Zav::AttributeId id, char const* name, char const* 
 template <Zav::Literal name, typename Owner, typename Key>
 void sharedNotify(Owner& owner, Key const& key) {
   constexpr auto const& attribute = Zav::attributeNamed<Owner, name>();
-  ++(owner.*attribute.member).notifyCounter();
+  Sirrel::increment((owner.*attribute.member).notifyCounter());
   owner.notifyObservers(attribute.id, attribute.handler, key);
 }
 
@@ -75,7 +75,7 @@ void sharedNotifyCollection(Owner& owner) {
 template <Zav::Literal name, typename Owner, typename Entry>
 void sharedIs(Owner& owner, Entry const& entry) {
   auto& map = owner.*Zav::attributeNamed<Owner, name>().member;
-  ++map.isCounter();
+  Sirrel::increment(map.isCounter());
   auto const key = map.keyOf(entry);
   map.safeWrite(entry);
   sharedNotify<name>(owner, key);
@@ -93,7 +93,7 @@ void sharedNew(Owner& owner, Entry const& entry) {
 template <Zav::Literal name, typename Owner, typename Entry>
 void sharedCommit(Owner& owner, Entry const* /*entry*/) {
   auto& map = owner.*Zav::attributeNamed<Owner, name>().member;
-  ++map.isCounter();
+  Sirrel::increment(map.isCounter());
   sharedNotify<name>(owner, map.directCommit());
 }
 
@@ -102,7 +102,7 @@ template <Zav::Literal name, typename Owner, typename Key>
 auto sharedDel(Owner& owner, Key const& key) {
   auto& map = owner.*Zav::attributeNamed<Owner, name>().member;
   using Entry = typename std::remove_cvref_t<decltype(map)>::Member;
-  ++map.delCounter();
+  Sirrel::increment(map.delCounter());
   Entry removed;
   if (!map.safeRemove(key, removed)) return map.emptyFor({});
   sharedNotify<name>(owner, key);
@@ -113,6 +113,7 @@ auto sharedDel(Owner& owner, Key const& key) {
 /// not from an entry read before it, which the observers of that removal may have removed too.
 template <Zav::Literal name, typename Owner>
 void sharedDelAll(Owner& owner) {
+  Zav::Ptr<Zav::Entity const> const held = owner.heldWhileObserved();
   auto& map = owner.*Zav::attributeNamed<Owner, name>().member;
   for (auto position = map.iteratorConst(); position; ++position) {
     auto const key = position.key();

@@ -1,17 +1,24 @@
 // An entry costs what its used slots cost. Here its unused slots lie on pages that crash the test
-// when they are read or written, and every allocation is counted.
+// when they are read or written, and every allocation and release is counted.
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <new>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include <tunnel/decap/DecapGroup.h>
 #include <tunnel/fib/TunnelFib.h>
 #include <tunnel/table/TunnelMount.h>
 #include <tunnel/table/TunnelTable.h>
 
+#include "support/Links.h"
 #include "support/Pages.h"
 #include "support/Samples.h"
 #include "support/Tables.h"
@@ -19,6 +26,7 @@
 namespace {
 
 std::size_t allocations = 0;
+std::size_t releases = 0;
 
 }  // namespace
 
@@ -27,8 +35,14 @@ std::size_t allocations = 0;
   if (void* const memory = std::malloc(size)) return memory;
   throw std::bad_alloc();
 }
-[[gnu::noinline]] void operator delete(void* memory) noexcept { std::free(memory); }
-[[gnu::noinline]] void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+[[gnu::noinline]] void operator delete(void* memory) noexcept {
+  releases += memory != nullptr ? 1 : 0;
+  std::free(memory);
+}
+[[gnu::noinline]] void operator delete(void* memory, std::size_t) noexcept {
+  releases += memory != nullptr ? 1 : 0;
+  std::free(memory);
+}
 
 namespace {
 
@@ -124,6 +138,87 @@ TEST(Cost, TheCounterSeesTheLibrarysAllocations) {
   std::size_t const before = allocations;
   Zav::String const text = TunnelId().toStrep();
   EXPECT_GT(allocations, before);
+}
+
+/// A record as a peer sends it, under the peer's number 1: kind, attribute, payload.
+std::vector<U8> record(U8 kind, S32 attribute, std::span<U8 const> payload) {
+  auto const out = Zav::allocate<Zav::NboAttrLog::Out>();
+  out->put(static_cast<U32>(10 + payload.size()));
+  out->put(kind);
+  out->put(U8{1});
+  out->put(U32{1});
+  out->put(attribute);
+  std::vector<U8> bytes(out->bytes().begin(), out->bytes().end());
+  bytes.insert(bytes.end(), payload.begin(), payload.end());
+  return bytes;
+}
+
+/// Dispatches until the connection has read all that the peer sent.
+void readAll(Zav::Connection& connection) {
+  for (pollfd readable{connection.fileDescriptor(), POLLIN, 0}; ::poll(&readable, 1, 0) == 1;) {
+    connection.dispatch();
+  }
+}
+
+// A peer that sends nothing but the begin of one sweep after another, over a copy of many groups:
+// each begin after the first costs what was sent since the last, not a copy of the collection.
+TEST(Cost, OfADispatchFollowsTheBytesThatItReadsNotTheCollectionThatTheyName) {
+  constexpr U32 groups = 2000;
+  constexpr S32 decapGroup = 258;
+  auto const copy = Tunnel::Decap::configInputFactory("input");
+  for (U32 group = 0; group != groups; ++group) copy->decapGroupIs("group" + std::to_string(group));
+  int sockets[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
+  auto const connection = Zav::connectionFactory(sockets[0]);
+  connection->subscribe(copy);
+  auto const names = Zav::allocate<Zav::NboAttrLog::Out>();
+  names->put(U32{1});
+  names->put(Zav::String(copy->fwkType()->name));
+  names->put(Zav::String("input"));
+  std::vector<U8> bytes = record(4, 0, names->bytes());
+  std::vector<U8> const begin = record(2, decapGroup, {});
+  bytes.insert(bytes.end(), begin.begin(), begin.end());
+  ASSERT_EQ(::write(sockets[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  readAll(*connection);
+
+  bytes.clear();
+  while (bytes.size() + begin.size() <= 64 * 1024)
+    bytes.insert(bytes.end(), begin.begin(), begin.end());
+  std::size_t const before = allocations;
+  ASSERT_EQ(::write(sockets[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  readAll(*connection);
+  EXPECT_LT(allocations - before, bytes.size() / begin.size());
+  EXPECT_EQ(copy->decapGroupCount(), groups);
+
+  std::vector<U8> const end = record(3, decapGroup, {});
+  ASSERT_EQ(::write(sockets[1], end.data(), end.size()), static_cast<ssize_t>(end.size()));
+  readAll(*connection);
+  EXPECT_EQ(copy->decapGroupCount(), 0U);  // none was sent again
+  ::close(sockets[1]);
+}
+
+// A group added and removed again and again streams to a copy and leaves it each time; once that
+// is over, neither end of the connection holds more than it did after the first few times.
+TEST(Cost, OfAConnectionFollowsTheEntitiesThatExistNotThoseThatOnceDid) {
+  auto const input = Tunnel::Decap::configInputFactory("input");
+  auto const copy = Tunnel::Decap::configInputFactory("input");
+  Testing::Link link;
+  link.here->publish(input);
+  link.there->subscribe(copy);
+  link.drain();
+  auto const churn = [&](int times) {
+    for (int time = 0; time != times; ++time) {
+      input->decapGroupIs("group");
+      link.drain();
+      input->decapGroupDel("group");
+      link.drain();
+    }
+  };
+  churn(100);
+  std::size_t const held = allocations - releases;
+  churn(2000);
+  EXPECT_EQ(copy->decapGroupCount(), 0U);
+  EXPECT_LE(allocations - releases, held);
 }
 
 }  // namespace

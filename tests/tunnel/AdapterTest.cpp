@@ -2,6 +2,7 @@
 // the write decision in both modes, flows, sweeps, passes, the receive side and the adapter's
 // life, on the name map of tunnel RIBs and on the other streamed types.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -268,6 +269,69 @@ TEST_F(NameMap, AMemberThatCannotGoOutIsNotSweptPastAndAKeyRemovedMeanwhileGoesA
   EXPECT_EQ(streamed.marks(), 0u);
 }
 
+TEST(StreamAdapter, MarkedMembersGoOutOnceEachInTheOrderOfTheirCollection) {
+  namespace Decap = Tunnel::Decap;
+  auto const nexthops = nexthopTunnelTableFactory("nexthops");
+  auto const capability = Decap::Hardware::capabilityFactory("capability");
+  auto const group = Zav::allocate<Decap::DecapGroup>("group");
+  struct Case {
+    Zav::Ptr<Zav::Entity> entity;
+    char const* collection;
+    std::function<void()> change;
+  };
+  for (Case const& each : {
+           Case{nexthops,
+                "entry",
+                [&] {
+                  for (U64 index = 1; index <= 20; ++index) {
+                    nexthops->entryIs(Testing::idOf(nexthopTunnel, index), NexthopTunnelL3Info());
+                  }
+                }},
+           Case{capability,
+                "decapTunnelTypeSupported",
+                [&] {
+                  for (Decap::TunnelType const type :
+                       {Decap::unknown, Decap::gre, Decap::ipip, Decap::udp}) {
+                    capability->decapTunnelTypeSupportedIs(type, true);
+                    capability->decapTunnelTypeSupportedIs(type, false);
+                  }
+                }},
+           Case{group,
+                "decapIp",
+                [&] {
+                  for (U32 host = 1; host <= 20; ++host)
+                    group->decapIpIs(Testing::address(host), true);
+                }},
+       }) {
+    SCOPED_TRACE(each.collection);
+    Output output;
+    Adapter& streamed = *each.entity->zavNboAttrLogSaIs(Zav::Zav_BitSet(outputEnabled), 1, &output);
+    streamed.flowOutIs(output, {}, false, 0x7FFFFFFF);
+    output.immediate = false;
+    each.change();
+    ASSERT_TRUE(output.records.empty());
+    output.immediate = true;
+    Zav::StreamedAttribute const& attribute = *streamed.streamedAttribute(each.collection);
+    EXPECT_EQ(output.pass(streamed, attribute.id), 0);
+
+    // Each record begins with its key; the collection's walk gives the keys in its order.
+    std::vector<std::string> sent;
+    for (Record const& record : output.records) {
+      sent.emplace_back(record.payload.begin(), record.payload.end());
+    }
+    std::vector<std::string> walked;
+    for (std::string key;
+         attribute.nextKey(*each.entity, walked.empty() ? nullptr : &walked.back(), key);) {
+      walked.push_back(key);
+    }
+    ASSERT_EQ(sent.size(), walked.size());
+    for (std::size_t at = 0; at != sent.size(); ++at) {
+      EXPECT_EQ(sent[at].substr(0, walked[at].size()), walked[at]) << at;
+    }
+    EXPECT_EQ(streamed.marks(), 0u);
+  }
+}
+
 TEST_F(NameMap, OnDemandAChangeWithRoomGoesOutAndOneWithoutMakesTheFlowThatHoldsIt) {
   Adapter& streamed = adapter(outputEnabled | flowOnDemand);
   map->currentIdIs(3);
@@ -307,6 +371,33 @@ TEST_F(NameMap, APassStoppedAfterOneCollectionSaysThatAnotherIsStillToBeSent) {
   EXPECT_FALSE(streamed.flowOut()->zavHasSynced(387));
 }
 
+TEST(StreamAdapter, WithRoomOnePassFromZeroGoesOnFromTheBaseLevelToTheTypesOwn) {
+  using Ids = std::vector<Zav::AttributeId>;
+  auto const nexthops = nexthopTunnelTableFactory("nexthops");
+  nexthops->entryIs(Testing::idOf(nexthopTunnel, 1), NexthopTunnelL3Info());
+  nexthops->nextAvailableIndexIs(2);
+  auto const hardware = nexthopHwTunnelTableFactory("hardware");
+  hardware->entryIs(Testing::idOf(nexthopTunnel, 1), NexthopTunnelL2Info());
+  hardware->hwKeyToTunnelIdIs(HwTunnelKey(3, Brel::ChipId(1)), Testing::idOf(nexthopTunnel, 1));
+  struct Case {
+    Zav::Ptr<Zav::Entity> entity;
+    Ids ids;  // the two base scalars; then each collection as begin, member, end
+  };
+  for (Case const& each : {
+           Case{nexthops, {258, 259, 386, 386, 386, 387}},
+           Case{hardware, {258, 259, 386, 386, 386, 387, 387, 387}},
+           Case{greIntfTunnelTableFactory("gre"), {258, 259}},
+       }) {
+    SCOPED_TRACE(each.entity->fwkType()->name);
+    Output output;
+    Adapter& streamed = *each.entity->zavNboAttrLogSaIs(Zav::Zav_BitSet(outputEnabled), 1, &output);
+    streamed.flowOutIs(output, {}, false, 0);
+    EXPECT_EQ(streamed.handleAttrFlowOut(0), 0);
+    EXPECT_EQ(output.ids(), each.ids);
+    EXPECT_EQ(streamed.marks(), 0u);
+  }
+}
+
 TEST_F(NameMap, AnExistingAdapterTakesOnlyTheOwnersBitsAndAClonesHasNone) {
   EXPECT_EQ(map->zavNboAttrLogSaIs(Zav::Zav_BitSet(outputEnabled), 1, nullptr), nullptr);
   Adapter& first = adapter(outputEnabled | flowOnDemand);
@@ -336,6 +427,71 @@ TEST_F(NameMap, AReceivedChangeIsAppliedAndNotSentBackAndAProxyRefusesIt) {
   Zav::NboAttrLog::In refused(out->bytes());
   EXPECT_THROW(streamed.doHandleAttrDeserialization(260, false, 0, refused), Zav::StreamException);
   EXPECT_EQ(map->currentId(), 43u);
+}
+
+TEST(StreamAdapter, AReceivedValueThatItsReaderRefusesRaisesTheReadersErrorAndChangesNothing) {
+  std::string const tunnelIdRange =
+      "TunnelId::value < TunnelId::minValue or > TunnelId::maxValue not allowed";
+  U64 const aboveTunnelIds = U64{1} << 48;
+  auto const nexthops = nexthopTunnelTableFactory("nexthops");
+  auto const hardware = nexthopHwTunnelTableFactory("hardware");
+  auto const group = Zav::allocate<Tunnel::Decap::DecapGroup>("group");
+  auto const bytes = [](auto const&... fields) {
+    Zav::NboAttrLog::Out out;
+    (Zav::writeField(out, fields), ...);
+    return std::vector<U8>(out.bytes().begin(), out.bytes().end());
+  };
+  struct Case {
+    char const* what;
+    Zav::Ptr<Zav::Entity> entity;
+    Zav::AttributeId id;
+    std::vector<U8> payload;
+    std::string error;
+  };
+  Output output;
+  for (Case const& each : {
+           Case{"an entry's key above the tunnel identifiers",
+                nexthops,
+                386,
+                bytes(aboveTunnelIds, NexthopTunnelL3Info()),
+                tunnelIdRange},
+           Case{"the removal of such a key", nexthops, -386, bytes(aboveTunnelIds), tunnelIdRange},
+           Case{"a hardware key's tunnel identifier above them",
+                hardware,
+                387,
+                bytes(HwTunnelKey(1, Brel::ChipId(0)), aboveTunnelIds),
+                tunnelIdRange},
+           Case{"a hardware key's chip above the chips",
+                hardware,
+                387,
+                Testing::join({bytes(U64{1}), Testing::hex("81"), bytes(U64{1})}),
+                "ChipId::value < ChipId::min or > ChipId::null not allowed"},
+           Case{"a value cut short",
+                nexthops,
+                387,
+                bytes(U16{1}),
+                "An attribute-log record is cut short"},
+           Case{"an address of no family",
+                group,
+                258,
+                Testing::join({Testing::hex("00000007"), Testing::zeros(17)}),
+                "Not an address of family 7"},
+       }) {
+    SCOPED_TRACE(each.what);
+    Adapter& streamed = *each.entity->zavNboAttrLogSaIs(Zav::Zav_BitSet(outputEnabled), 1, &output);
+    streamed.flowOutIs(output, {}, false, 0x7FFFFFFF);
+    Zav::NboAttrLog::In in(each.payload);
+    EXPECT_EQ(
+        Testing::errorOf([&] { streamed.doHandleAttrDeserialization(each.id, false, 0, in); }),
+        each.error);
+  }
+  EXPECT_EQ(nexthops->entryCount(), 0u);
+  EXPECT_EQ(hardware->hwKeyToTunnelIdCount(), 0u);
+  EXPECT_EQ(group->decapIpCount(), 0u);
+
+  // The refused record is over: this end's own change of the attribute goes out.
+  nexthops->nextAvailableIndexIs(5);
+  EXPECT_EQ(output.ids(), (std::vector<Zav::AttributeId>{387}));
 }
 
 TEST_F(NameMap, TheEndOfAReceivedSweepRemovesWhatItDidNotSendWithoutSendingItBack) {

@@ -1,6 +1,9 @@
 // The model's entities as their peers follow them over a connection.
 
+#include <unistd.h>
+
 #include <random>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -89,6 +92,35 @@ TEST(Stream, AMemberThatHoldsItsKeyTravelsAsItself) {
   link.drain();
   EXPECT_EQ(copy->entryCount(), 1U);
   EXPECT_EQ(copy->entry("kept"), kept);
+}
+
+TEST(Stream, AValueThatItsReaderRefusesClosesTheConnectionWithTheReadersText) {
+  auto const original = nexthopTunnelTableFactory("nexthops");
+  auto const copy = nexthopTunnelTableFactory("nexthops");
+  Link link;
+  link.here->publish(original);
+  link.there->subscribe(copy);
+  link.drain();
+
+  // The entry of a tunnel identifier above their range, as a peer might send it.
+  Zav::NboAttrLog::Out out;
+  Zav::writeField(out, U64{1} << 48);
+  Zav::writeField(out, NexthopTunnelL3Info());
+  Zav::NboAttrLog::Out frame;
+  frame.put(static_cast<U32>(10 + out.bytes().size()));
+  frame.put(U8{1});  // a change
+  frame.put(U8{1});  // of the entity that the sender numbered
+  frame.put(U32{1});
+  frame.put(S32{386});
+  frame.put(out.bytes());
+  ASSERT_EQ(::write(link.here->fileDescriptor(), frame.bytes().data(), frame.bytes().size()),
+            static_cast<ssize_t>(frame.bytes().size()));
+  std::string const error = errorOf<Zav::StreamException>([&] { link.there->dispatch(); });
+  EXPECT_NE(error.find("TunnelId::value < TunnelId::minValue or > TunnelId::maxValue not allowed"),
+            std::string::npos)
+      << error;
+  EXPECT_FALSE(link.there->dispatch());
+  EXPECT_EQ(copy->entryCount(), 0U);
 }
 
 }  // namespace

@@ -52,6 +52,7 @@ TunnelRibId TunnelRibNameIdMap::tunnelRibNameIs(Zav::String const& name) {
         "const Tunnel::TunnelTable::TunnelRibId "
         "Tunnel::TunnelTable::TunnelRibNameIdMap::tunnelRibNameIs(Zav::String)",
         name);
+  Zav::Ptr<Zav::Entity const> const held = heldWhileObserved();
   if (name == systemTunnelRibName()) nameToIdIs(name, TunnelRibId::systemTunnelRibId());
   if (!nameToIdHas(name) || !nameToId(name)) nameToIdIs(name, getFreeId());
   return nameToId(name);

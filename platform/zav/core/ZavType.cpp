@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <unordered_map>
 
@@ -8,7 +10,9 @@
 namespace Zav {
 namespace {
 
+// Types register while libraries load, which another thread may do while this one looks a type up.
 struct Registry {
+  std::shared_mutex mutex;
   std::vector<ZavType const*> inOrder;
   std::unordered_map<std::string_view, ZavType const*> byName;
 };
@@ -34,19 +38,27 @@ std::string_view ZavType::unqualifiedName() const {
 }
 
 void typeNodeIs(ZavType const* type) {
-  auto const [entry, isNew] = registry().byName.emplace(type->name, type);
+  Registry& all = registry();
+  std::unique_lock const lock(all.mutex);
+  auto const [entry, isNew] = all.byName.emplace(type->name, type);
   if (isNew) {
-    registry().inOrder.push_back(type);
+    all.inOrder.push_back(type);
   } else if (entry->second != type) {
     throw InternalException(std::string("Another type is registered as ") + type->name);
   }
 }
 
 ZavType const* typeNode(std::string_view fullName) {
-  auto const found = registry().byName.find(fullName);
-  return found == registry().byName.end() ? nullptr : found->second;
+  Registry& all = registry();
+  std::shared_lock const lock(all.mutex);
+  auto const found = all.byName.find(fullName);
+  return found == all.byName.end() ? nullptr : found->second;
 }
 
-std::vector<ZavType const*> typeNodes() { return registry().inOrder; }
+std::vector<ZavType const*> typeNodes() {
+  Registry& all = registry();
+  std::shared_lock const lock(all.mutex);
+  return all.inOrder;
+}
 
 }  // namespace Zav

@@ -88,7 +88,9 @@ class Entity : public PtrInterface {
   /// An error that an observer raises meanwhile ends the process.
   void zeroReferencesIs(bool zero) override;
 
-  /// Removes every member of the entity's collections of children, one notification each.
+  /// Lets go of the members of the entity's collections of children: one walk that removes each,
+  /// one notification each, and then, unless an observer has taken a reference meanwhile, the
+  /// children that observers made during the walk, without a word.
   virtual void zavChildrenDelAll() {}
 
   /// The child of that name in any of the entity's collections of children, or null.
@@ -105,6 +107,11 @@ class Entity : public PtrInterface {
 
   /// Whether peers can follow the entity through the attribute log.
   virtual bool zavHasAttrLogInterface() const { return false; }
+
+  /// Holds the entity through an operation that notifies and then goes on, since a handler may
+  /// drop the last reference to it. Null while nobody observes it, as in its constructor: then no
+  /// handler runs, and the operation costs nothing more.
+  Ptr<Entity const> heldWhileObserved() const { return notifiees_.empty() ? nullptr : this; }
 
   /// Calls `handler` with `keys` on every registered observer of the handler's level, after
   /// offering the attribute to observers that hear attributes by id.
@@ -290,6 +297,7 @@ auto membersDel(Owner& owner, Key const& key) {
 /// observer adds behind the walk stays.
 template <typename Owner, typename Attribute>
 void removeAllMembers(Owner& owner, Attribute const& attribute) {
+  Ptr<Entity const> const held = owner.heldWhileObserved();
   for (auto position = (owner.*attribute.member).iteratorConst(); position;) {
     auto const key = position.key();
     ++position;
@@ -313,13 +321,20 @@ Ptr<Entity> childNamed(Owner const& owner, Name const& name) {
   return found;
 }
 
-/// Empties every collection of children that `Owner` and its bases list, also of the children
-/// that observers add meanwhile, so that the owner can go.
+/// Empties every collection of children that `Owner` and its bases list, so that the owner, whose
+/// last reference has gone, can go; see `Entity::zavChildrenDelAll`. An observer that makes a
+/// child again for each that it hears leave cannot keep the owner from going.
 template <typename Owner>
 void childrenDelAll(Owner& owner) {
   if constexpr (Extends<Owner>) childrenDelAll<BaseOf<Owner>>(owner);
   forEachOwn<Owner, ItemKind::children>([&](auto const& attribute) {
-    while ((owner.*attribute.member).count() != 0) removeAllMembers(owner, attribute);
+    removeAllMembers(owner, attribute);
+    auto& map = owner.*attribute.member;
+    while (owner.references() == 0 && map.count() != 0) {
+      auto const child = map.remove(map.iteratorConst().key());
+      child->parentIs(nullptr);
+      child->parentAttrIdIs(0);
+    }
   });
 }
 

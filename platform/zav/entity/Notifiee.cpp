@@ -23,15 +23,25 @@ void NotifieeList::deleteMember(Member* member) {
 }
 
 void NotifieeList::deleteAll() {
-  // Each member's notifier goes; a counted one may be the last reference to a member's owner,
-  // so the list is emptied before any is released.
-  std::vector<Member*> const leaving = std::exchange(members_, {});
+  // A visit under way goes on over the same slots, and finds each of them empty.
+  std::vector<Member*> leaving;
+  if (visits_ > 0) {
+    leaving = members_;
+    std::ranges::fill(members_, nullptr);
+  } else {
+    leaving = std::exchange(members_, {});
+  }
   count_ = 0;
+  // A counted notifier may be the last reference to the owner of another member, so every member
+  // is detached before any notifier is released.
+  std::vector<PtrInterface const*> counted;
   for (Member* member : leaving) {
     if (member == nullptr) continue;
     member->registered_ = false;
-    member->release();
+    if (std::exchange(member->counted_, false)) counted.push_back(member->notifier_);
+    member->notifier_ = nullptr;
   }
+  for (PtrInterface const* notifier : counted) intrusive_ptr_release(notifier);
 }
 
 NotifieeList::Visiting::~Visiting() {

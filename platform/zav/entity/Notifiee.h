@@ -3,10 +3,10 @@
 // Observers, and the list through which an object calls them.
 //
 // A list is safe against whatever its members do while it visits them: a handler may unregister
-// or destroy any observer, itself included, register another, change the object or drop the last
-// reference to it (the notifying object keeps itself alive for the visit). An observer that joins
-// during a visit hears from the next one on. A handler that throws does not keep the others from
-// hearing; the first error reaches the notifying call once all have heard.
+// or destroy any observer, itself included, register another, empty the list, change the object
+// or drop the last reference to it (the notifying operation keeps the object until it returns). An
+// observer that joins during a visit hears from the next one on. A handler that throws does not
+// keep the others from hearing; the first error reaches the notifying call once all have heard.
 
 #include <exception>
 #include <vector>

@@ -2,16 +2,19 @@
 
 // What the attribute log needs of an entity type, derived from its model: its streamed attributes,
 // each with the operations that write and apply its records, and the names under which the entity
-// is announced. Keys travel, and are remembered by the stream, in their attribute-log form.
+// is announced. Keys travel in their attribute-log form; a set of the keys whose changes wait
+// holds the keys themselves.
 
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include <zav/core/HashMap.h>
 #include <zav/entity/Entity.h>
 #include <zav/value/AttrLogForm.h>
 
@@ -24,6 +27,21 @@ class ApplyScope {
 
  protected:
   ~ApplyScope() = default;
+};
+
+/// The keys of a collection's members whose latest state waits for one output. The stream names
+/// a key by its attribute-log form; the set holds the key itself.
+class DirtyKeys {
+ public:
+  virtual ~DirtyKeys() = default;
+
+  virtual void insert(std::string const& key) = 0;
+  virtual void erase(std::string const& key) = 0;
+  virtual std::size_t size() const = 0;
+  bool empty() const { return size() == 0; }
+  /// The first key after `after` in the collection's order, or the first of all; false for none.
+  /// A drain that goes on from the last key it wrote meets each key once.
+  virtual bool nextKey(std::string const* after, std::string& key) const = 0;
 };
 
 /// One streamed attribute. A member is named by its key's bytes in the attribute log.
@@ -49,6 +67,8 @@ struct StreamedAttribute {
   void (*removeMember)(Entity& entity, std::string const& key) = nullptr;
   /// The first member after `after` in the collection's order, or the first of all.
   bool (*nextKey)(Entity const& entity, std::string const* after, std::string& key) = nullptr;
+  /// An empty set of the collection's keys.
+  std::unique_ptr<DirtyKeys> (*dirtyKeys)() = nullptr;
 
   // Children.
   Ptr<Entity> (*childOf)(Entity const& entity, std::string const& key) = nullptr;
@@ -111,6 +131,32 @@ Key decode(std::string const& bytes) {
   return readField<Key>(in);
 }
 
+/// A set of keys of one type, hashed and ordered as a map keyed by them is: an address, a number
+/// or an identifier is held as itself, with no text made for it.
+template <typename Key>
+class DirtyKeysOf final : public DirtyKeys {
+ public:
+  void insert(std::string const& key) override { keys_.set(decode<Key>(key), true); }
+  void erase(std::string const& key) override {
+    if (keys_.count() == 0) return;
+    keys_.remove(decode<Key>(key));
+    if (keys_.count() == 0) keys_.removeAll();  // a burst of marks keeps no room once drained
+  }
+  std::size_t size() const override { return keys_.count(); }
+  bool nextKey(std::string const* after, std::string& key) const override {
+    auto const position =
+        after ? keys_.iteratorConstAfter(decode<Key>(*after)) : keys_.iteratorConst();
+    if (!position) return false;
+    key = encode(position.key());
+    return true;
+  }
+
+  static std::unique_ptr<DirtyKeys> make() { return std::make_unique<DirtyKeysOf>(); }
+
+ private:
+  HashMap2018<Key, bool> keys_;
+};
+
 template <typename T, std::size_t index>
 StreamedAttribute streamedAttribute() {
   static constexpr auto const& item = std::get<index>(attributesOf<T>);
@@ -135,6 +181,7 @@ StreamedAttribute streamedAttribute() {
     attribute.encodeKey = [](void const* key, std::string& bytes) {
       bytes = encode(*static_cast<Name const*>(key));
     };
+    attribute.dirtyKeys = &DirtyKeysOf<Name>::make;
     attribute.childOf = [](Entity const& entity, std::string const& key) -> Ptr<Entity> {
       Map const& map = static_cast<Owner const&>(entity).*item.member;
       return map.get(decode<Name>(key));
@@ -163,6 +210,7 @@ StreamedAttribute streamedAttribute() {
     attribute.encodeKey = [](void const* key, std::string& bytes) {
       bytes = encode(*static_cast<Key const*>(key));
     };
+    attribute.dirtyKeys = &DirtyKeysOf<Key>::make;
     attribute.writeMember = [](Entity const& entity, std::string const& key, NboAttrLog::Out& out) {
       Map const& map = static_cast<Owner const&>(entity).*item.member;
       Key const decoded = decode<Key>(key);

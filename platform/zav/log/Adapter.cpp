@@ -31,6 +31,19 @@ class FlagScope {
   bool earlier_;
 };
 
+/// Empties an optional when the scope ends, however it ends.
+template <typename T>
+class ResetScope {
+ public:
+  explicit ResetScope(std::optional<T>& held) : held_(held) {}
+  ResetScope(ResetScope const&) = delete;
+  ResetScope& operator=(ResetScope const&) = delete;
+  ~ResetScope() { held_.reset(); }
+
+ private:
+  std::optional<T>& held_;
+};
+
 }  // namespace
 
 // ---- Flows
@@ -46,7 +59,7 @@ void NboAttrLog::FlowOut::marksOfLevelIs(AttributeId start, StreamLevel const& l
     auto const id = static_cast<U32>(attribute.id);
     if (attribute.isCollection) {
       zavHasSyncedIs(attribute.id, static_cast<U32>(start) > id);
-      dirtyKeys_[attribute.id];
+      dirtyKeys_[attribute.id] = attribute.dirtyKeys();
     } else if (static_cast<U32>(start) <= id) {
       dirty_.insert(attribute.id);
     }
@@ -67,7 +80,7 @@ bool NboAttrLog::FlowOut::zavHasSynced(AttributeId collection) const {
 }
 
 bool NboAttrLog::FlowOut::hasDirtyCollKeys() const {
-  return std::ranges::any_of(dirtyKeys_, [](auto const& each) { return !each.second.empty(); });
+  return std::ranges::any_of(dirtyKeys_, [](auto const& each) { return !each.second->empty(); });
 }
 
 void NboAttrLog::FlowOut::bookmarkIs(AttributeId collection, std::string key) {
@@ -85,7 +98,7 @@ bool NboAttrLog::FlowOut::pendingAt(AttributeId id) const {
   if (dirty_.contains(id)) return true;
   if (auto const found = synced_.find(id); found != synced_.end() && !found->second) return true;
   auto const keys = dirtyKeys_.find(id);
-  return keys != dirtyKeys_.end() && !keys->second.empty();
+  return keys != dirtyKeys_.end() && !keys->second->empty();
 }
 
 AttributeId NboAttrLog::FlowOut::nextPending(AttributeId from) const {
@@ -102,7 +115,7 @@ AttributeId NboAttrLog::FlowOut::nextPending(AttributeId from) const {
 
 std::size_t NboAttrLog::FlowOut::marks() const {
   std::size_t count = dirty_.size();
-  for (auto const& each : dirtyKeys_) count += each.second.size();
+  for (auto const& each : dirtyKeys_) count += each.second->size();
   return count;
 }
 
@@ -390,7 +403,11 @@ AttributeId Entity::ZavNboAttrLogSa::passLevel(AttributeId id, StreamLevel const
   // What is left: nothing only when nothing waits, wherever the pass stopped.
   auto const resumeAt = [&](AttributeId from) { return flow_ ? flow_->nextPending(from) : 0; };
   if (id < own.front().id) {
-    if (AttributeId const base = basePass(*this, id); base != 0) return base;
+    // The levels above answer what waits anywhere; what waits at this level or below is this
+    // pass's to go on with.
+    if (AttributeId const base = basePass(*this, id); base != 0 && base < own.front().id) {
+      return base;
+    }
     if (!continueFlowOut()) return resumeAt(own.front().id);
     id = own.front().id;
   }
@@ -461,10 +478,23 @@ bool Entity::ZavNboAttrLogSa::serializeColl(StreamedAttribute const& attribute) 
     flow.zavHasSyncedIs(attribute.id, true);
     output_->sendTransactionMarker(*this, attribute.id, Marker::end);
   }
-  auto& dirty = flow.dirtyKeys(attribute.id);
+  return drainMarks(attribute);
+}
+
+bool Entity::ZavNboAttrLogSa::drainMarks(StreamedAttribute const& attribute) {
+  // A written key leaves the set, and the drain goes on after it: the first key of all lies past
+  // every bucket that the drain has emptied.
+  DirtyKeys const& dirty = flow_->dirtyKeys(attribute.id);
+  std::string key;
+  std::optional<std::string> after;
   while (!dirty.empty()) {
+    if (!dirty.nextKey(after ? &*after : nullptr, key)) {
+      after.reset();  // a key marked behind the drain
+      continue;
+    }
     if (!continueFlowOut()) return false;
-    if (writeMember(attribute, *dirty.begin()) != Outcome::written) return false;
+    if (writeMember(attribute, key) != Outcome::written) return false;
+    after = key;
   }
   return true;
 }
@@ -525,30 +555,23 @@ bool Entity::ZavNboAttrLogSa::receiveLevel(AttributeId id, NboAttrLog::In& in,
   if (id < 0 && !attribute->isCollection) {
     refuse(std::string("A removal from ") + attribute->name + ", which is no collection");
   }
-  try {
+  {
+    // What a reader or the entity refuses reaches the caller as it was raised, and nothing of
+    // the record is applied after it.
+    ResetScope const applied(applying_);
     if (attribute->isChildren) {
       receiveChild(*attribute, id < 0, in);
     } else if (attribute->isCollection) {
       KeyScope scope([&](std::string const& key) {
         applying_.emplace(plain, key);
-        if (auto const found = stale_.find(plain); found != stale_.end()) found->second.erase(key);
+        sweptIs(plain, key, id < 0);
       });
       attribute->applyMember(*entity, in, id < 0, scope);
     } else {
       applying_.emplace(plain, std::string());
       attribute->applyValue(*entity, in);
     }
-  } catch (ReadOnlyException const&) {
-    applying_.reset();
-    throw;
-  } catch (StreamException const&) {
-    applying_.reset();
-    throw;
-  } catch (std::exception const& error) {
-    applying_.reset();
-    refuse(std::string("A record of ") + attribute->name + " was refused: " + error.what());
   }
-  applying_.reset();
   if (in.remaining() != 0) refuse(std::string("A record of ") + attribute->name + " is too long");
   return true;
 }
@@ -558,9 +581,7 @@ void Entity::ZavNboAttrLogSa::receiveChild(StreamedAttribute const& attribute, b
   Entity& entity = *zavNotifierEntity();
   std::string const key = StreamImpl::encode(readField<Name>(in));
   applying_.emplace(attribute.id, key);
-  if (auto const found = stale_.find(attribute.id); found != stale_.end()) {
-    found->second.erase(key);
-  }
+  sweptIs(attribute.id, key, removal);
   if (removal) {
     retireChild(attribute.id, key);
     attribute.removeMember(entity, key);
@@ -597,6 +618,20 @@ void Entity::ZavNboAttrLogSa::doHandleAttrTransaction(AttributeId id, Marker, U3
   refuse("A sweep of attribute " + std::to_string(id) + ", which is no collection");
 }
 
+void Entity::ZavNboAttrLogSa::sweptIs(AttributeId id, std::string const& key, bool removal) {
+  auto const open = sweeps_.find(id);
+  if (open == sweeps_.end()) return;
+  Sweep& sweep = open->second;
+  auto member = sweep.stale.extract(key);
+  if (removal) {
+    sweep.sent.erase(key);
+  } else if (member) {
+    sweep.sent.insert(std::move(member));
+  } else {
+    sweep.sent.insert(key);
+  }
+}
+
 bool Entity::ZavNboAttrLogSa::markerOfLevel(AttributeId id, Marker marker,
                                             StreamLevel const& level) {
   StreamedAttribute const* const attribute = find(level, id);
@@ -604,16 +639,22 @@ bool Entity::ZavNboAttrLogSa::markerOfLevel(AttributeId id, Marker marker,
   Entity* const entity = zavNotifierEntity();
   if (entity == nullptr) return true;
   if (marker == Marker::begin) {
-    std::set<std::string>& stale = stale_[id];
-    stale.clear();
+    // Only the first begin reads the collection, whose members the end then removes unless they
+    // are sent again; so however many begins follow, each costs what was sent since the last.
+    if (auto const open = sweeps_.find(id); open != sweeps_.end()) {
+      open->second.stale.merge(open->second.sent);
+      return true;
+    }
+    std::set<std::string>& stale = sweeps_[id].stale;
     std::string key;
     for (std::string const* after = nullptr; attribute->nextKey(*entity, after, key);) {
       after = &*stale.insert(key).first;
     }
   } else if (marker == Marker::end) {
     // What the peer did not send since the sweep began, it no longer has.
-    std::set<std::string> const stale = std::exchange(stale_[id], {});
-    for (std::string const& key : stale) {
+    auto const closed = sweeps_.extract(id);
+    if (closed.empty()) return true;
+    for (std::string const& key : closed.mapped().stale) {
       applying_.emplace(id, key);
       if (attribute->isChildren) retireChild(id, key);
       try {

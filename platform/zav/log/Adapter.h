@@ -82,6 +82,9 @@ inline constexpr U32 notificationBitMask = ~U32{0x5700000};
 inline constexpr U32 inheritedFlagsMask = readOnly | readOnlyProxy | queueWrites;
 }  // namespace AdapterFlags
 
+/// The attribute under which an entity is announced to a peer: one of `Zav::Entity`'s own.
+inline constexpr AttributeId announcementAttributeId = 136;
+
 /// How records name an entity on one connection: by the number that one of the two ends gave.
 struct EntityId {
   U32 number = 0;
@@ -102,8 +105,6 @@ class FlowOut : public PtrInterface {
  public:
   static AllocTrackTypeInfo zavAllocTrackTypeInfo_;
 
-  using DirtyKeys = std::set<std::string>;
-
   FlowOut(Demuxer& output, Entity::ZavNboAttrLogSa& adapter, ConnectDesc const& connection,
           bool flag, AttributeId start);
 
@@ -122,8 +123,8 @@ class FlowOut : public PtrInterface {
   bool zavHasSynced(AttributeId collection) const;
   void zavHasSyncedIs(AttributeId collection, bool synced) { synced_[collection] = synced; }
 
-  /// The set of a streamed collection's dirty keys, in their attribute-log form.
-  DirtyKeys& dirtyKeys(AttributeId collection) { return dirtyKeys_[collection]; }
+  /// The set of a streamed collection's dirty keys.
+  DirtyKeys& dirtyKeys(AttributeId collection) { return *dirtyKeys_.at(collection); }
   bool hasDirtyCollKeys() const;
   bool hasDirtyAttributes() const { return !dirty_.empty() || hasDirtyCollKeys(); }
 
@@ -150,7 +151,7 @@ class FlowOut : public PtrInterface {
   AttributeId attrId_;
   std::set<AttributeId> dirty_;
   std::map<AttributeId, bool> synced_;
-  std::map<AttributeId, DirtyKeys> dirtyKeys_;
+  std::map<AttributeId, std::unique_ptr<DirtyKeys>> dirtyKeys_;
   std::optional<std::pair<AttributeId, std::string>> bookmark_;
   bool syncSuppressed_ = false;
 };
@@ -257,7 +258,8 @@ class Entity::ZavNboAttrLogSa : public PtrInterface::NotifieeConst {
   /// it, every collection whole.
   void zavInstantiateSerialize();
 
-  /// Applies one received record; `flag` and `number` are the output's.
+  /// Applies one received record; `flag` and `number` are the output's. A value that its reader
+  /// or the entity refuses raises that error as it was raised, `RangeException` with its text.
   virtual void doHandleAttrDeserialization(AttributeId id, bool flag, U32 number,
                                            NboAttrLog::In& in);
 
@@ -340,8 +342,12 @@ class Entity::ZavNboAttrLogSa : public PtrInterface::NotifieeConst {
   void childRecordOf(StreamedAttribute const& attribute, std::string const& key);
   /// The sweep of one collection: true when nothing of it is left to send for now.
   bool serializeColl(StreamedAttribute const& attribute);
+  /// Writes the collection's marked members while the pass may; true once none is left.
+  bool drainMarks(StreamedAttribute const& attribute);
   void receiveChild(StreamedAttribute const& attribute, bool removal, NboAttrLog::In& in);
   void retireChild(AttributeId id, std::string const& key);
+  /// The peer sent the member of `key` again, or its removal, during a sweep of `id`.
+  void sweptIs(AttributeId id, std::string const& key, bool removal);
 
   Zav_BitSet flags_;
   U32 number_;
@@ -351,8 +357,14 @@ class Entity::ZavNboAttrLogSa : public PtrInterface::NotifieeConst {
   Ptr<NotifieeConst> forwarder_;
   // The change that the record being applied makes.
   std::optional<std::pair<AttributeId, std::string>> applying_;
-  // Of each collection whose sweep is being received: the members not yet sent again.
-  std::map<AttributeId, std::set<std::string>> stale_;
+  // Of each collection whose sweep is being received: the members not yet sent again, and those
+  // sent since the sweep began, so that a sweep that begins again marks every member anew with
+  // work that follows what was received, not what the collection holds.
+  struct Sweep {
+    std::set<std::string> stale;
+    std::set<std::string> sent;
+  };
+  std::map<AttributeId, Sweep> sweeps_;
   // The adapters of the children that this one announced or received, by collection and name.
   std::map<std::pair<AttributeId, std::string>, Ptr<ZavNboAttrLogSa>> children_;
 

@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
-#include <set>
 #include <string>
 
 #include <boost/endian/conversion.hpp>
@@ -16,8 +15,9 @@
 //   kind (8 bits) | whose (8 bits) | entity number (32) | attribute id (signed 32) | payload
 // `whose` says which end gave the number: 1 the sender of the record, 2 its receiver. A record's
 // payload is the attribute-log form of the key and the value (a removal has the negated id and
-// the key alone; a member that holds its key has the value alone). An announcement's payload is a
-// count, the type names from the adapter's level up, and the entity's name.
+// the key alone; a member that holds its key has the value alone). An announcement has the
+// attribute 136, and its payload is a count, the type names from the adapter's level up, and the
+// entity's name.
 
 namespace Zav {
 namespace {
@@ -85,7 +85,7 @@ void Connection::recordIs(Adapter& adapter, AttributeId id, std::span<U8 const> 
 }
 
 void Connection::creationRecordIs(Adapter& adapter, std::span<U8 const> payload) {
-  write(announcement, adapter.entityId(), 0, payload);
+  write(announcement, adapter.entityId(), announcementAttributeId, payload);
 }
 
 void Connection::sendTransactionMarker(Adapter& adapter, AttributeId id, Marker marker) {
@@ -107,7 +107,6 @@ void Connection::adapterDel(Adapter& adapter) {
   if (auto const found = byNumber.find(id.number);
       found != byNumber.end() && found->second == &adapter) {
     byNumber.erase(found);
-    lost_.emplace(id.number, id.givenHere);
   }
 }
 
@@ -116,7 +115,19 @@ Connection::Adapter* Connection::adapterOf(Entity const& entity) const {
   return found == byEntity_.end() ? nullptr : found->second;
 }
 
-void Connection::entityIdLost(EntityId id) { lost_.emplace(id.number, id.givenHere); }
+void Connection::entityIdLost(EntityId id) {
+  if (!id.givenHere) peerNumberIs(id.number);
+}
+
+// Both ends number their entities upwards and never again, so what has gone is what lies below
+// the next number and streams no more: the connection keeps no record of what once existed.
+bool Connection::gone(EntityId id) const {
+  if (id.number == 0) return false;
+  if (id.givenHere) return id.number < nextNumber_ && !published_.contains(id.number);
+  return id.number <= peerNumbers_ && !subscribed_.contains(id.number);
+}
+
+void Connection::peerNumberIs(U32 number) { peerNumbers_ = std::max(peerNumbers_, number); }
 
 // A child's adapter streams as its parent's does. One that this end announces gets a number and a
 // flow that sends it whole; one that the peer announced has the peer's number.
@@ -129,11 +140,9 @@ void Connection::doFixChildFlags(Adapter& parent, Adapter& child) {
     published_[number] = &child;
     child.flowOutIs(*this, ConnectDesc(), false, 0);
   } else {
-    if (subscribed_.contains(child.entityId().number) ||
-        lost_.contains({child.entityId().number, false})) {
-      fail("A child announced twice");
-    }
+    if (subscribed_.contains(child.entityId().number)) fail("A child announced twice");
     subscribed_[child.entityId().number] = &child;
+    peerNumberIs(child.entityId().number);
     if (!child.flag(AdapterFlags::flowOnDemand)) {
       child.flowOutIs(*this, ConnectDesc(), false, 0x7FFFFFFF);
     }
@@ -175,7 +184,16 @@ Connection::Adapter& Connection::adapterFor(Ptr<Entity> const& entity, StreamFla
   return *adapter;
 }
 
+// A read-only entity would keep to itself even what announces it, so the peer would never get it;
+// a child is announced by its parent's record alone, which names it in the parent.
 void Connection::publish(Ptr<Entity> const& entity, StreamFlags flags) {
+  if (flags.readOnly) {
+    throw StreamException("An entity that this end publishes cannot be read-only");
+  }
+  if (entity && entity->parent() != nullptr) {
+    throw StreamException(std::string(entity->fullName()) +
+                          " is a child: it streams with its parent");
+  }
   adapterFor(entity, flags, {nextNumber_++, true}).zavInstantiateSerialize();
 }
 
@@ -194,6 +212,7 @@ Ptr<Entity> Connection::entity(Name const& name) const {
 
 bool Connection::dispatch() {
   if (!open_) return false;
+  Ptr<Connection> const keep(this);  // a handler may drop the last reference to it
   try {
     receive();
     do {
@@ -256,6 +275,7 @@ void Connection::receive() {
   // A peer that never stops sending still lets the caller's loop turn.
   constexpr int chunksPerDispatch = 16;
   std::array<U8, 1 << 16> chunk;
+  applyWholeRecords();  // those after a record that raised in the last dispatch
   for (int round = 0; round != chunksPerDispatch; ++round) {
     ssize_t const count = ::recv(socket_, chunk.data(), chunk.size(), MSG_DONTWAIT);
     if (count == 0) {
@@ -268,18 +288,28 @@ void Connection::receive() {
       break;
     }
     input_.insert(input_.end(), chunk.begin(), chunk.begin() + count);
-    // Each whole record is applied as it is found; a record still arriving waits.
-    std::size_t at = 0;
-    while (input_.size() - at >= lengthBytes) {
-      U32 const length = loadU32(input_.data() + at);
-      if (length < headerBytes || length > maxRecordBytes - lengthBytes) {
-        fail("A record of " + std::to_string(length) + " bytes");
-      }
-      if (input_.size() - at - lengthBytes < length) break;
-      apply({input_.data() + at + lengthBytes, length});
-      at += lengthBytes + length;
+    applyWholeRecords();
+  }
+}
+
+// Each whole record is applied as it is found; a record still arriving waits. A record is consumed
+// as it is applied, also when applying it raises, so that none is applied twice and those after it
+// wait for the next dispatch.
+void Connection::applyWholeRecords() {
+  struct Consumed {
+    std::vector<U8>& input;
+    std::size_t bytes = 0;
+    ~Consumed() { input.erase(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(bytes)); }
+  } consumed{input_};
+  while (input_.size() - consumed.bytes >= lengthBytes) {
+    std::size_t const at = consumed.bytes;
+    U32 const length = loadU32(input_.data() + at);
+    if (length < headerBytes || length > maxRecordBytes - lengthBytes) {
+      fail("A record of " + std::to_string(length) + " bytes");
     }
-    input_.erase(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(at));
+    if (input_.size() - at - lengthBytes < length) break;
+    consumed.bytes = at + lengthBytes + length;
+    apply({input_.data() + at + lengthBytes, length});
   }
 }
 
@@ -293,35 +323,48 @@ void Connection::apply(std::span<U8 const> frame) {
   // The peer's numbers are this end's `givenHere == false`.
   bool const givenHere = whose == receiversNumber;
   if (kind == announcement) {
+    // A peer of an earlier build announces under 0, which is taken as well.
+    if (id != announcementAttributeId && id != 0) {
+      fail("An announcement under attribute " + std::to_string(id));
+    }
     if (givenHere) fail("An announcement of an entity that this end numbered");
     applyCreation(number, in);
     return;
   }
-  if (lost_.contains({number, givenHere})) return;
   auto& byNumber = givenHere ? published_ : subscribed_;
   auto const found = byNumber.find(number);
-  if (found == byNumber.end()) fail("A record of an entity that was not announced");
+  if (found == byNumber.end()) {
+    if (gone({number, givenHere})) return;  // sent before the peer heard that it went
+    fail("A record of an entity that was not announced");
+  }
   Ptr<Adapter> const adapter = found->second;
-  switch (kind) {
-    case memberOrValue:
-      adapter->doHandleAttrDeserialization(id, false, number, in);
-      break;
-    case sweepBegins:
-    case sweepEnds:
-      adapter->doHandleAttrTransaction(id,
-                                       kind == sweepBegins ? Marker::begin : Marker::end,
-                                       number,
-                                       nullptr);
-      break;
-    default:
-      fail("A record of kind " + std::to_string(kind));
+  try {
+    switch (kind) {
+      case memberOrValue:
+        adapter->doHandleAttrDeserialization(id, false, number, in);
+        break;
+      case sweepBegins:
+      case sweepEnds:
+        adapter->doHandleAttrTransaction(id,
+                                         kind == sweepBegins ? Marker::begin : Marker::end,
+                                         number,
+                                         nullptr);
+        break;
+      default:
+        fail("A record of kind " + std::to_string(kind));
+    }
+  } catch (StreamException const&) {
+    throw;
+  } catch (ReadOnlyException const&) {
+    throw;
+  } catch (std::exception const& error) {
+    // A value that its reader or its entity refuses: the record is bad.
+    fail("A record of attribute " + std::to_string(id) + " was refused: " + error.what());
   }
 }
 
 void Connection::applyCreation(U32 number, NboAttrLog::In& in) {
-  if (subscribed_.contains(number) || lost_.contains({number, false})) {
-    fail("An entity announced twice");
-  }
+  if (subscribed_.contains(number)) fail("An entity announced twice");
   std::vector<std::string> types;
   String name;
   try {
@@ -357,6 +400,7 @@ void Connection::applyCreation(U32 number, NboAttrLog::In& in) {
     made_[name] = entity;
   }
   Adapter& adapter = adapterFor(entity, flags, {number, false});
+  peerNumberIs(number);
   if (!flags.flowOnDemand) adapter.flowOutIs(*this, ConnectDesc(), false, 0x7FFFFFFF);
 }
 

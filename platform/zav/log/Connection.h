@@ -14,7 +14,6 @@
 // is trusted with the entities on its connection, but not with its bytes.
 
 #include <map>
-#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -25,7 +24,7 @@ namespace Zav {
 
 /// How an entity is streamed on one connection.
 struct StreamFlags {
-  /// Changes of this end stay local, and raise `ReadOnlyException`.
+  /// For a copy that this end subscribes: its changes stay local, and raise `ReadOnlyException`.
   bool readOnly = false;
   /// Changes go out at once while the output has room, and the adapter gets a flow of marks only
   /// once one has to wait. Without it, the adapter keeps a flow from the start. Both stream alike.
@@ -53,7 +52,8 @@ class Connection : public PtrInterface, private NboAttrLog::Demuxer {
   std::size_t marks() const;
 
   /// Announces the entity to the peer, sends it whole, then each change, for as long as the
-  /// connection lasts. It holds the entity until then.
+  /// connection lasts. It holds the entity until then. Refuses, with `StreamException`, read-only
+  /// flags, and a child, which only its parent announces.
   void publish(Ptr<Entity> const& entity, StreamFlags flags = {});
 
   /// The peer's announcement of an entity of the same type and name updates `copy`: the first
@@ -89,6 +89,7 @@ class Connection : public PtrInterface, private NboAttrLog::Demuxer {
   void doFixChildFlags(Adapter& parent, Adapter& child) override;
 
   void receive();
+  void applyWholeRecords();
   void apply(std::span<U8 const> frame);
   void applyCreation(U32 number, NboAttrLog::In& in);
   bool flush();
@@ -98,6 +99,9 @@ class Connection : public PtrInterface, private NboAttrLog::Demuxer {
   /// The entity's adapter, numbered by this end or by the peer.
   Adapter& adapterFor(Ptr<Entity> const& entity, StreamFlags flags, EntityId id);
   [[noreturn]] void fail(std::string const& why);
+  /// Whether the entity of that number was announced and has gone since: its records are dropped.
+  bool gone(EntityId id) const;
+  void peerNumberIs(U32 number);
 
   /// Appends one whole record.
   void write(U8 kind, EntityId id, AttributeId attribute, std::span<U8 const> payload);
@@ -113,9 +117,10 @@ class Connection : public PtrInterface, private NboAttrLog::Demuxer {
   std::map<Entity const*, Adapter*> byEntity_;                // those that stream
   std::map<U32, Adapter*> published_;                         // by the number that this end gave
   std::map<U32, Adapter*> subscribed_;                        // by the number that the peer gave
-  std::set<std::pair<U32, bool>> lost_;                       // numbers whose records are dropped
   std::vector<std::pair<Ptr<Entity>, StreamFlags>> waiting_;  // subscriptions not yet announced
   std::map<Name, Ptr<Entity>> made_;
+  // The largest number that the peer announced.
+  U32 peerNumbers_ = 0;
 };
 
 Ptr<Connection> connectionFactory(int socket,

@@ -97,9 +97,12 @@ Ptr<GenericIf> GenericIf::call(std::string_view attrName, Arguments arguments) {
   return operate({&attribute(attrName), AttributeOp::call}, {}, &arguments);
 }
 
+// Only the operations on a whole value: the others need an attribute, which this has none of.
 Ptr<GenericIf> GenericIf::evaluate(AttributeOp::Code code, Operand const& other) const {
-  bool const isBinary = code > AttributeOp::isDefault && code <= AttributeOp::plus;
-  return operate({nullptr, code}, {}, isBinary ? addressIn(other, type()) : nullptr);
+  AttributeOp const op{nullptr, code};
+  if (code < AttributeOp::isDefault || code > AttributeOp::plus) throwOpNotSupportedException(op);
+  bool const isBinary = code != AttributeOp::isDefault;
+  return operate(op, {}, isBinary ? addressIn(other, type()) : nullptr);
 }
 
 ZavAttr const& GenericIf::attribute(std::string_view attrName) const {

@@ -1,6 +1,7 @@
 // Collections of entities: children that their owner makes and parents, and counted references
 // to entities that others own.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -125,25 +126,47 @@ TEST(Children, AnObserverMayKeepTheOwnerThatIsLettingGoOfThem) {
   EXPECT_EQ(liveTrees(), before);
 }
 
+// Each leaf that the owner had is heard to leave; those that observers make meanwhile leave
+// unheard, so that an observer that makes each leaf again cannot keep the owner from going.
 TEST(Children, AChildThatAnObserverAddsWhileTheOwnerGoesLeavesToo) {
-  std::size_t const before = liveTrees();
-  auto tree = Zav::allocate<Tree>("tree");
-  tree->leafIs("a");
-  Zav::Ptr<Leaf> late;
+  struct Case {
+    char const* name;
+    std::vector<char const*> leaves;
+    bool again;  // whether the grower makes again each leaf that leaves, or adds "b" once
+    std::vector<std::string> heard;
+  };
+  std::vector<Case> const cases{
+      {"adds another", {"a"}, false, {"a-", "b+"}},
+      {"makes each again", {"a", "c"}, true, {"a-", "a+", "c-", "c+"}},
+  };
   struct Grower : Recorder {
     using Recorder::Recorder;
     void onLeaf(Zav::Name const& name) override {
       Recorder::onLeaf(name);
-      if (name == "a") *late = Zav::Ptr<Tree>(const_cast<Tree*>(notifier().get()))->leafIs("b");
+      Zav::Ptr<Tree> const tree(const_cast<Tree*>(notifier().get()));
+      if (tree->leaf(name)) return;
+      if (again || name == "a") late.push_back(tree->leafIs(again ? name : Zav::Name("b")));
     }
-    Zav::Ptr<Leaf>* late = nullptr;
-  } grower(tree);
-  grower.late = &late;
-  tree = nullptr;
-  ASSERT_NE(late, nullptr);
-  EXPECT_EQ(late->parent(), nullptr);
-  EXPECT_EQ(grower.heard, (std::vector<std::string>{"a-", "b+", "b-"}));
-  EXPECT_EQ(liveTrees(), before);
+    bool again = false;
+    std::vector<Zav::Ptr<Leaf>> late;
+  };
+  for (Case const& each : cases) {
+    SCOPED_TRACE(each.name);
+    std::size_t const before = liveTrees();
+    auto tree = Zav::allocate<Tree>("tree");
+    for (char const* leaf : each.leaves) tree->leafIs(leaf);
+    Grower grower(tree);
+    grower.again = each.again;
+    tree = nullptr;
+    ASSERT_FALSE(grower.late.empty());
+    for (auto const& leaf : grower.late) EXPECT_EQ(leaf->parent(), nullptr);
+    std::vector<std::string> heard = grower.heard;
+    std::vector<std::string> expected = each.heard;
+    std::ranges::sort(heard);  // the walk follows the map's order
+    std::ranges::sort(expected);
+    EXPECT_EQ(heard, expected);
+    EXPECT_EQ(liveTrees(), before);
+  }
 }
 
 TEST(References, AreKeptUnderTheNameTheirEntityHadAndRefuseNull) {

@@ -3,8 +3,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <array>
 #include <memory>
 #include <random>
+#include <span>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -240,35 +242,107 @@ TEST(Connection, ACopyThatIsReadOnlyKeepsItsChangesAndSaysSo) {
   EXPECT_EQ(original->level(), 0U);
 }
 
+// A record that raises as it is applied, here because the copy that it changes is read-only on
+// another connection, is consumed all the same: the records after it are applied at the next
+// dispatch, and none twice.
+TEST(Connection, ARecordThatRaisesAsItIsAppliedIsNotAppliedAgain) {
+  auto const readOnlySource = settings("a");
+  auto const source = settings("a");
+  auto const copy = settings("a");
+  Link readOnly;
+  Link link;
+  readOnly.here->publish(readOnlySource);
+  readOnly.there->subscribe(copy, {.readOnly = true});
+  readOnly.drain();
+  link.here->publish(source);
+  link.there->subscribe(copy);
+  link.drain();
+
+  source->levelIs(5);
+  source->levelIs(6);  // both records now wait in one read
+  link.here->dispatch();
+  int raised = 0;
+  for (int round = 0; round != 10 && copy->level() != 6; ++round) {
+    try {
+      link.there->dispatch();
+    } catch (Zav::ReadOnlyException const&) {
+      ++raised;
+    }
+  }
+  EXPECT_EQ(copy->level(), 6U);
+  EXPECT_EQ(raised, 2);
+  EXPECT_NO_THROW(link.there->dispatch());
+}
+
+// A record as a peer sends it: length, kind, whose number, the number, the attribute, then the
+// payload.
+std::vector<U8> record(U8 kind, S32 attribute, std::vector<U8> const& payload) {
+  auto const out = Zav::allocate<Zav::NboAttrLog::Out>();
+  out->put(static_cast<U32>(10 + payload.size()));
+  out->put(kind);
+  out->put(U8{1});
+  out->put(U32{1});
+  out->put(attribute);
+  std::vector<U8> bytes(out->bytes().begin(), out->bytes().end());
+  bytes.insert(bytes.end(), payload.begin(), payload.end());
+  return bytes;
+}
+
+std::vector<U8> announcement(S32 attribute) {
+  auto const names = Zav::allocate<Zav::NboAttrLog::Out>();
+  names->put(U32{1});
+  names->put(Zav::String("Testing::Settings"));
+  names->put(Zav::String("s"));
+  return record(4, attribute, {names->bytes().begin(), names->bytes().end()});
+}
+
+/// A connection that has been given `bytes` by its peer, whose end of the socket pair is `peer`.
+struct Received {
+  explicit Received(std::vector<U8> const& bytes) {
+    int sockets[2];
+    EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
+    link = Zav::connectionFactory(sockets[0]);
+    peer = sockets[1];
+    EXPECT_EQ(::write(peer, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  ~Received() { ::close(peer); }
+
+  Zav::Ptr<Zav::Connection> link;
+  int peer;
+};
+
+TEST(Connection, AnAnnouncementIsARecordOfAttribute136AndAnEarlierPeersOfZeroIsTaken) {
+  Received sent({});
+  sent.link->publish(settings("s"));
+  sent.link->dispatch();
+  std::array<U8, 14> head{};
+  ASSERT_EQ(::read(sent.peer, head.data(), head.size()), static_cast<ssize_t>(head.size()));
+  EXPECT_EQ(head[4], 4);  // an announcement
+  Zav::NboAttrLog::In attribute(std::span<U8 const>(head).subspan(10));
+  EXPECT_EQ(attribute.nextU32(), Zav::announcementAttributeId);
+
+  for (S32 const id : {Zav::announcementAttributeId, 0}) {
+    SCOPED_TRACE(id);
+    Received received(announcement(id));
+    EXPECT_TRUE(received.link->dispatch());
+    EXPECT_NE(received.link->entity("s"), nullptr);
+  }
+}
+
 TEST(Connection, RefusesBadBytesWithAClearErrorAndCloses) {
   struct Case {
     char const* name;
     std::vector<U8> bytes;
   };
-  // A record: length, kind, whose number, the number, the attribute, then the payload.
-  auto const record = [](U8 kind, S32 attribute, std::vector<U8> const& payload) {
-    auto const out = Zav::allocate<Zav::NboAttrLog::Out>();
-    out->put(static_cast<U32>(10 + payload.size()));
-    out->put(kind);
-    out->put(U8{1});
-    out->put(U32{1});
-    out->put(attribute);
-    std::vector<U8> bytes(out->bytes().begin(), out->bytes().end());
-    bytes.insert(bytes.end(), payload.begin(), payload.end());
-    return bytes;
-  };
   auto const announced = [&](S32 attribute) {
-    auto const names = Zav::allocate<Zav::NboAttrLog::Out>();
-    names->put(U32{1});
-    names->put(Zav::String("Testing::Settings"));
-    names->put(Zav::String("s"));
-    std::vector<U8> bytes = record(4, 0, {names->bytes().begin(), names->bytes().end()});
+    std::vector<U8> bytes = announcement(Zav::announcementAttributeId);
     std::vector<U8> const change = record(1, attribute, {});
     bytes.insert(bytes.end(), change.begin(), change.end());
     return bytes;
   };
   std::vector<Case> const cases{
       {"an attribute that is not streamed", announced(260)},
+      {"an announcement under an attribute not its own", announcement(137)},
       {"the lowest attribute id, which has no negation", announced(INT32_MIN)},
       {"too long", {0x7F, 0xFF, 0xFF, 0xFF}},
       {"too short", {0, 0, 0, 2, 1, 1}},
@@ -278,13 +352,61 @@ TEST(Connection, RefusesBadBytesWithAClearErrorAndCloses) {
   };
   for (Case const& each : cases) {
     SCOPED_TRACE(each.name);
+    Received received(each.bytes);
+    EXPECT_THROW(received.link->dispatch(), Zav::StreamException);
+    EXPECT_FALSE(received.link->dispatch());
+  }
+}
+
+// A sweep that begins again, before the last one ended, marks every member anew: what was sent
+// before it goes at the end unless it is sent again.
+TEST(Connection, ASweepThatBeginsAgainRemovesWhatWasNotSentSinceItsLastBegin) {
+  auto const record = [](U8 kind, S32 attribute, Zav::NboAttrLog::Out const* payload) {
+    auto const out = Zav::allocate<Zav::NboAttrLog::Out>();
+    out->put(static_cast<U32>(10 + (payload != nullptr ? payload->bytes().size() : 0)));
+    out->put(kind);
+    out->put(U8{1});
+    out->put(U32{1});
+    out->put(attribute);
+    if (payload != nullptr) out->put(payload->bytes());
+    return std::vector<U8>(out->bytes().begin(), out->bytes().end());
+  };
+  auto const names = Zav::allocate<Zav::NboAttrLog::Out>();
+  names->put(U32{1});
+  names->put(Zav::String("Testing::Settings"));
+  names->put(Zav::String("s"));
+  auto const member = Zav::allocate<Zav::NboAttrLog::Out>();
+  member->put(Zav::String("sent"));
+  member->put(U32{5});
+  std::vector<U8> const begin = record(2, 258, nullptr);
+  std::vector<U8> const sent = record(1, 258, member.get());
+
+  struct Case {
+    char const* name;
+    std::vector<std::vector<U8>> sweep;
+    U32 count;
+  };
+  std::vector<Case> const cases{
+      {"sent, then begun again", {begin, sent, begin}, 0},
+      {"begun again, then sent", {begin, begin, sent}, 1},
+  };
+  for (Case const& each : cases) {
+    SCOPED_TRACE(each.name);
+    auto const copy = settings("s");
+    copy->weightIs("kept", 1);
     int sockets[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
     auto const link = Zav::connectionFactory(sockets[0]);
-    ASSERT_EQ(::write(sockets[1], each.bytes.data(), each.bytes.size()),
-              static_cast<ssize_t>(each.bytes.size()));
-    EXPECT_THROW(link->dispatch(), Zav::StreamException);
-    EXPECT_FALSE(link->dispatch());
+    link->subscribe(copy);
+    std::vector<U8> bytes = record(4, 0, names.get());
+    for (std::vector<U8> const& part : each.sweep)
+      bytes.insert(bytes.end(), part.begin(), part.end());
+    std::vector<U8> const end = record(3, 258, nullptr);
+    bytes.insert(bytes.end(), end.begin(), end.end());
+    ASSERT_EQ(::write(sockets[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    link->dispatch();
+    EXPECT_EQ(copy->weight("kept"), 0U);
+    EXPECT_EQ(copy->weight("sent"), 5 * each.count);
     ::close(sockets[1]);
   }
 }

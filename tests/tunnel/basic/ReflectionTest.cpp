@@ -66,6 +66,12 @@ TEST(Reflection, RefusesWhatTheTargetDoesNotServe) {
   for (auto const code : {AttributeOp::equals, AttributeOp::less, AttributeOp::plus}) {
     EXPECT_THROW(id->evaluate(code, id), Unsupported);
   }
+  // The codes of an attribute's operations, and some beyond every code, on no attribute.
+  for (U32 const code : {0U, 1U, 2U, 3U, 4U, 5U, 6U, 7U, 8U, 13U, 0xFFFFFFFFU}) {
+    SCOPED_TRACE(code);
+    EXPECT_THROW(id->evaluate(static_cast<AttributeOp::Code>(code), id), Unsupported);
+    EXPECT_THROW(id->evaluate(static_cast<AttributeOp::Code>(code)), Unsupported);
+  }
   EXPECT_THROW(type("TunnelType").construct({}), Unsupported);
   EXPECT_THROW(type("TunnelType").parse("ldpTunnel")->evaluate(AttributeOp::isDefault),
                Unsupported);

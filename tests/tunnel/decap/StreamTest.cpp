@@ -1,14 +1,17 @@
 // Groups follow their configuration input to a peer, each as an entity of its own.
 
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include <tunnel/decap/DecapGroup.h>
 #include <zav/log/Connection.h>
 
+#include "support/Checks.h"
 #include "support/Convergence.h"
 #include "support/Links.h"
 
@@ -154,6 +157,45 @@ TEST(DecapStream, AGroupThatAnObserverRemovesAsItArrivesIsNotUsed) {
   ASSERT_NE(copy->decapGroup("kept"), nullptr);
   EXPECT_EQ(copy->decapGroup("kept")->destinationPort(), 8U);
   EXPECT_EQ(original->decapGroupCount(), 1U);  // the copy's removal flowed back
+}
+
+// What publishing would wedge the connection with is refused at once, and the connection goes
+// on as if it had not been asked.
+TEST(DecapStream, PublishRefusesAReadOnlyEntityAndAChildAtOnce) {
+  struct Case {
+    char const* name;
+    bool inputFirst;  // whether the input is published before the refused call
+    std::function<void(Zav::Connection&, ConfigInput&)> publish;
+    char const* error;
+  };
+  std::vector<Case> const cases{
+      {"read-only",
+       false,
+       [](Zav::Connection& link, ConfigInput& input) { link.publish(&input, {.readOnly = true}); },
+       "An entity that this end publishes cannot be read-only"},
+      {"a child of an input published already",
+       true,
+       [](Zav::Connection& link, ConfigInput& input) { link.publish(input.decapGroup("g")); },
+       "input/g is a child: it streams with its parent"},
+      {"a child of an input published later",
+       false,
+       [](Zav::Connection& link, ConfigInput& input) { link.publish(input.decapGroup("g")); },
+       "input/g is a child: it streams with its parent"},
+  };
+  for (Case const& each : cases) {
+    SCOPED_TRACE(each.name);
+    auto const original = configInputFactory("input");
+    auto const copy = configInputFactory("input");
+    original->decapGroupIs("g")->destinationPortIs(4789);
+    Link link;
+    link.there->subscribe(copy);
+    if (each.inputFirst) link.here->publish(original);
+    EXPECT_EQ(Testing::errorOf<Zav::StreamException>([&] { each.publish(*link.here, *original); }),
+              each.error);
+    if (!each.inputFirst) link.here->publish(original);
+    link.drain();
+    expectEqual(*copy, *original);
+  }
 }
 
 }  // namespace

@@ -123,6 +123,7 @@ TEST(Mount, ANewWriterTakesOverTheRowsOfOneThatWasKilled) {
     ::pause();
     return 0;
   });
+  ::close(ready[1]);  // so that a child that dies before it is ready ends the read
   char done = 0;
   ASSERT_EQ(::read(ready[0], &done, 1), 1);
   killed.kill();
@@ -136,7 +137,6 @@ TEST(Mount, ANewWriterTakesOverTheRowsOfOneThatWasKilled) {
   EXPECT_TRUE(reading.serveUntil([&] { return watcher.rows.size() == 49; }));
   EXPECT_EQ(watcher.rows.count(idOf(ldpTunnel, 3).value()), 0U);
   ::close(ready[0]);
-  ::close(ready[1]);
 }
 
 TEST(Mount, HasOneWriterAndReadersThatCannotWrite) {
