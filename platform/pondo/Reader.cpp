@@ -228,7 +228,8 @@ bool Reader::lookup(Key key, RowSink& sink) const {
 
 // A writer that died between publishing a change and moving the head left the count either as it
 // was or as the change makes it, and the change's key, with the count that it makes, just past the
-// head; whether the change was published shows in the index. Nothing is counted otherwise.
+// head; whether the change was published shows in the index. Nothing is counted otherwise. A
+// change moves the count by one: any other number is not one that this writer wrote there.
 U32 Reader::rows() const {
   if (!file_) return 0;
   U64 const head = ringHead();
@@ -236,7 +237,8 @@ U32 Reader::rows() const {
   std::array<std::byte, Format::maxKeySize> key{};
   U32 hash = 0;
   U32 made = 0;
-  if (file_->view->ringEntry(head, hash, key.data(), &made) && made != rows) {
+  if (file_->view->ringEntry(head, hash, key.data(), &made) &&
+      (made == rows + 1 || U64{made} + 1 == rows)) {
     try {
       bool const present = stampOf({hash, std::span(key).first(format_.keySize)}) != 0;
       if ((made > rows) == present) rows = made;
