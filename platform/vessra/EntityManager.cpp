@@ -54,6 +54,8 @@ class EntityManager::Watch {
   void watchFile(Follower& follower);
   void watchIs(Follower& follower, int& current, int fresh);
   void queue(Follower& follower);
+  void poll(Follower& follower);
+  void requeueFrom(std::size_t failed);
   void signal();
 
   Fd epoll_;
@@ -266,27 +268,49 @@ void EntityManager::Watch::take(inotify_event const& event) {
 void EntityManager::Watch::dispatch() {
   read();
   polling_.swap(queue_);
-  std::size_t done = 0;
-  try {
-    for (; done != polling_.size(); ++done) {
-      Follower& follower = *polling_[done];
-      follower.queued = false;
-      if (!follower.open) continue;
-      bool const recheck = std::exchange(follower.recheck, false);
-      if (recheck) follower.table->recheck();
-      bool const more = follower.table->poll(follower, pollBudget);
-      if (!follower.open) continue;
-      if (recheck) watchFile(follower);
-      if (more || !follower.table->sleep()) queue(follower);
+  for (std::size_t done = 0; done != polling_.size(); ++done) {
+    try {
+      poll(*polling_[done]);
+    } catch (...) {
+      requeueFrom(done);
+      signal();
+      throw;
     }
-  } catch (...) {
-    for (; done != polling_.size(); ++done) queue(*polling_[done]);
-    polling_.clear();
-    signal();
-    throw;
   }
   polling_.clear();
   signal();
+}
+
+void EntityManager::Watch::poll(Follower& follower) {
+  follower.queued = false;
+  if (!follower.open) return;
+  bool const recheck = std::exchange(follower.recheck, false);
+  bool more = false;
+  try {
+    if (recheck) follower.table->recheck();
+    more = follower.table->poll(follower, pollBudget);
+  } catch (...) {
+    follower.recheck = follower.recheck || recheck;  // its file is watched anew after a good poll
+    throw;
+  }
+  if (!follower.open) return;
+  if (recheck) watchFile(follower);
+  if (more || !follower.table->sleep()) queue(follower);
+}
+
+// An error in one table's poll costs the others nothing: those not yet polled go first at the next
+// dispatch, then those that already had their turn, and the one that raised last, so that a table
+// that keeps raising holds up no other.
+void EntityManager::Watch::requeueFrom(std::size_t failed) {
+  std::vector<std::shared_ptr<Follower>> polled;
+  polled.swap(queue_);
+  for (std::size_t next = failed + 1; next != polling_.size(); ++next) {
+    polling_[next]->queued = false;
+    queue(*polling_[next]);
+  }
+  queue_.insert(queue_.end(), polled.begin(), polled.end());
+  queue(*polling_[failed]);
+  polling_.clear();
 }
 
 // ---- The manager

@@ -111,6 +111,8 @@ void CollectionBinding::handleParent() {
   if (owner_ != nullptr && owner_->parent() == nullptr) unmount();
 }
 
+// The collection is another one now, so the owner's observers hear that the whole of it changed:
+// last, for they may drop the owner, and this binding with it.
 void CollectionBinding::replace(std::unique_ptr<Pondo::Table> table, std::string path,
                                 Vessra::EntityManager const* manager) {
   table_ = std::move(table);
@@ -119,7 +121,9 @@ void CollectionBinding::replace(std::unique_ptr<Pondo::Table> table, std::string
     mountPath_ = std::move(path);
     manager_ = manager;
   }
-  if (owner_ != nullptr) deliverMountStatus();
+  if (owner_ == nullptr) return;
+  deliverMountStatus();
+  deliverCollection();
 }
 
 namespace {

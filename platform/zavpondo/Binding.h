@@ -82,7 +82,8 @@ class CollectionBinding : private Pondo::KeyListener {
   void mountWriter(Vessra::EntityManager& manager, std::string const& path, U32 startRows);
   void mountReader(Vessra::EntityManager& manager, std::string const& path);
 
-  /// Back to an empty table of this process; a writer gives up its claim.
+  /// Back to an empty table of this process; a writer gives up its claim. Like a mount, and like
+  /// leaving a damaged table, it tells the owner that the whole collection changed.
   void unmount();
 
   /// Follows the owner's place: a collection whose owner has left its parent leaves the shared

@@ -275,6 +275,7 @@ void Connection::receive() {
   // A peer that never stops sending still lets the caller's loop turn.
   constexpr int chunksPerDispatch = 16;
   std::array<U8, 1 << 16> chunk;
+  applyWholeRecords();  // those after a record that raised in the last dispatch
   for (int round = 0; round != chunksPerDispatch; ++round) {
     ssize_t const count = ::recv(socket_, chunk.data(), chunk.size(), MSG_DONTWAIT);
     if (count == 0) {
@@ -287,18 +288,28 @@ void Connection::receive() {
       break;
     }
     input_.insert(input_.end(), chunk.begin(), chunk.begin() + count);
-    // Each whole record is applied as it is found; a record still arriving waits.
-    std::size_t at = 0;
-    while (input_.size() - at >= lengthBytes) {
-      U32 const length = loadU32(input_.data() + at);
-      if (length < headerBytes || length > maxRecordBytes - lengthBytes) {
-        fail("A record of " + std::to_string(length) + " bytes");
-      }
-      if (input_.size() - at - lengthBytes < length) break;
-      apply({input_.data() + at + lengthBytes, length});
-      at += lengthBytes + length;
+    applyWholeRecords();
+  }
+}
+
+// Each whole record is applied as it is found; a record still arriving waits. A record is consumed
+// as it is applied, also when applying it raises, so that none is applied twice and those after it
+// wait for the next dispatch.
+void Connection::applyWholeRecords() {
+  struct Consumed {
+    std::vector<U8>& input;
+    std::size_t bytes = 0;
+    ~Consumed() { input.erase(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(bytes)); }
+  } consumed{input_};
+  while (input_.size() - consumed.bytes >= lengthBytes) {
+    std::size_t const at = consumed.bytes;
+    U32 const length = loadU32(input_.data() + at);
+    if (length < headerBytes || length > maxRecordBytes - lengthBytes) {
+      fail("A record of " + std::to_string(length) + " bytes");
     }
-    input_.erase(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(at));
+    if (input_.size() - at - lengthBytes < length) break;
+    consumed.bytes = at + lengthBytes + length;
+    apply({input_.data() + at + lengthBytes, length});
   }
 }
 

@@ -89,6 +89,7 @@ class Connection : public PtrInterface, private NboAttrLog::Demuxer {
   void doFixChildFlags(Adapter& parent, Adapter& child) override;
 
   void receive();
+  void applyWholeRecords();
   void apply(std::span<U8 const> frame);
   void applyCreation(U32 number, NboAttrLog::In& in);
   bool flush();

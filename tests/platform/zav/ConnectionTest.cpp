@@ -243,6 +243,38 @@ TEST(Connection, ACopyThatIsReadOnlyKeepsItsChangesAndSaysSo) {
   EXPECT_EQ(original->level(), 0U);
 }
 
+// A record that raises as it is applied, here because the copy that it changes is read-only on
+// another connection, is consumed all the same: the records after it are applied at the next
+// dispatch, and none twice.
+TEST(Connection, ARecordThatRaisesAsItIsAppliedIsNotAppliedAgain) {
+  auto const readOnlySource = settings("a");
+  auto const source = settings("a");
+  auto const copy = settings("a");
+  Link readOnly;
+  Link link;
+  readOnly.here->publish(readOnlySource);
+  readOnly.there->subscribe(copy, {.readOnly = true});
+  readOnly.drain();
+  link.here->publish(source);
+  link.there->subscribe(copy);
+  link.drain();
+
+  source->levelIs(5);
+  source->levelIs(6);  // both records now wait in one read
+  link.here->dispatch();
+  int raised = 0;
+  for (int round = 0; round != 10 && copy->level() != 6; ++round) {
+    try {
+      link.there->dispatch();
+    } catch (Zav::ReadOnlyException const&) {
+      ++raised;
+    }
+  }
+  EXPECT_EQ(copy->level(), 6U);
+  EXPECT_EQ(raised, 2);
+  EXPECT_NO_THROW(link.there->dispatch());
+}
+
 // A record as a peer sends it: length, kind, whose number, the number, the attribute, then the
 // payload.
 std::vector<U8> record(U8 kind, S32 attribute, std::vector<U8> const& payload) {

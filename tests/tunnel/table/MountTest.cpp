@@ -328,3 +328,66 @@ TEST(Mount, ACommitThatMeetsDamageFailsInItsOwnName) {
 }
 
 }  // namespace
+
+namespace {
+
+/// What a forwarding agent keeps of a table: each entry that it hears of, and all of them again
+/// when it hears that the whole collection changed.
+struct Mirror : Watcher {
+  using Watcher::Watcher;
+  void onEntryzavImmediate() override {
+    rows.clear();
+    for (auto entry = notifier()->entryIteratorConst(); entry; ++entry) {
+      rows.emplace(entry.key().value(), *entry);
+    }
+  }
+};
+
+std::map<U64, LdpTunnelTableEntry> rowsOf(LdpTunnelTable const& table) {
+  std::map<U64, LdpTunnelTableEntry> rows;
+  for (auto entry = table.entryIteratorConst(); entry; ++entry) {
+    rows.emplace(entry.key().value(), *entry);
+  }
+  return rows;
+}
+
+TEST(Mount, AMirrorOfAReaderEndsEqualToItWhenItsTableIsEmptiedWhole) {
+  struct Case {
+    char const* what;
+    std::function<void(Process const& writing, Process const& reading, std::string const&)> empty;
+  };
+  for (Case const &each : std::vector<Case>{
+           {"the reader unmounts",
+            [](Process const&, Process const&reading, std::string const&) {
+              reading.mounter.unmount(ldpTunnelTable);
+            }},
+           {"the writer unmounts and cleans up",
+            [](Process const&writing, Process const&, std::string const&) {
+              writing.mounter.unmount(ldpTunnelTable);
+              writing.mounter.cleanup(ldpTunnelTable);
+            }},
+           {"a damaged row detaches the reader",
+            [](Process const&writing, Process const&, std::string const&directory) {
+              writing.mounter.unmount(ldpTunnelTable);
+              writeDamagedRow(directory);
+            }},
+       }) {
+    SCOPED_TRACE(each.what);
+    TemporaryDirectory directory;
+    Process const writing(directory.path());
+    Process const reading(directory.path());
+    auto const writer = writing.writer();
+    for (U64 index = 1; index <= 10; ++index) writer->entryIs(ldpEntry(index, 1));
+    auto const reader = reading.reader();
+    boost::const_pointer_cast<LdpTunnelTable>(reader)->entryOnCorruptionIs(
+        ZavPondo::OnCorruption::detach);
+    Mirror mirror(reader);
+    ASSERT_TRUE(reading.serveUntil([&] { return mirror.rows.size() == 10; }));
+
+    each.empty(writing, reading, directory.path());
+    EXPECT_TRUE(reading.serveUntil([&] { return mirror.rows == rowsOf(*reader); }));
+    EXPECT_EQ(reader->entryCount(), 0U);
+  }
+}
+
+}  // namespace
