@@ -37,7 +37,7 @@ bool serve(Zav::Connection& link) {
 
 /// Prints each name as it gets its number.
 struct Printer : TunnelRibNameIdMap::NotifieeConst {
-  void onNameToId(Zav::String const& name) override {
+  void onNameToId(Zav::String name) override {
     std::cout << "server: " << name << " is tunnel RIB " << notifier()->nameToId(name).value()
               << std::endl;
   }

@@ -121,6 +121,7 @@ void writeStringForms(fs::path const& directory) {
   };
   for (ZavType const* const type : Zav::typeNodes()) {
     if (type->FromStrRep == nullptr || type->FromVoidPointer == nullptr) continue;
+    if (type->genericIf() == nullptr) continue;  // an entity, whose text only names one
     try {
       type->parse(type->genericIf()->strRep());
     } catch (Zav::InternalException const&) {

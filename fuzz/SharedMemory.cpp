@@ -148,12 +148,12 @@ void read(std::string const& path, SharedCollection const& collection, Use& use)
 
 /// Hears the keys of an entity's collections by their ids, as a program that knows its type only
 /// by name, and reads each one's entry.
-struct Follower final : Zav::GenericIfNotifiee {
+struct Follower final : Zav::GenericIf::NotifieeConst {
   Follower(Fuzz::Handle entity, SharedCollection const& collection)
       : entity(std::move(entity)), collection(collection) {}
 
-  void onRawAttribute(Zav::AttributeId id, Fuzz::Handle const& key) override {
-    if (!key || id != entity->type()->attribute(collection.name)->id) return;
+  void onRawAttribute(Zav::AttributeId id, Fuzz::Handle const& key, bool /*keyed*/) override {
+    if (id != entity->type()->attribute(collection.name)->id) return;
     Fuzz::useInEveryWay(entity->get(collection.name, key));
   }
 

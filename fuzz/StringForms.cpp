@@ -13,12 +13,14 @@
 
 namespace {
 
-/// The types that have a parser; a type that holds a collection has none, and says so at once.
+/// The values that have a parser; a type that holds a collection has none, and says so at once.
+/// An entity's text names a new entity, and is no string form of its own.
 std::set<Zav::ZavType const*> const& parsedTypes() {
   static auto const* const types = [] {
     auto* const found = new std::set<Zav::ZavType const*>;
     for (Zav::ZavType const* const type : Zav::typeNodes()) {
       if (type->FromStrRep == nullptr || type->FromVoidPointer == nullptr) continue;
+      if (type->genericIf() == nullptr) continue;  // an entity: its default is no object
       try {
         type->parse(type->genericIf()->strRep());
         found->insert(type);

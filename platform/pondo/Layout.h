@@ -117,7 +117,7 @@ inline constexpr U64 indexBytes(U64 capacity) {
 struct alignas(8) RingEntry {
   U64 sequence;
   U32 hash;
-  U32 reserved;
+  U32 rows;  // the row count once the change is made
   // followed by the key's bytes, padded to a unit
 };
 

@@ -1,9 +1,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
+#include <bravik/Corruption.h>
 #include <pondo/Reader.h>
 
 namespace Pondo {
@@ -19,13 +22,14 @@ Reader::Reader(std::string path, Format const& format)
 
 Reader::~Reader() = default;
 
-// A reader needs write access only for the header's page, where it asks to be woken.
+// A reader needs write access only for the header's page, where it asks to be woken. Nothing
+// changes until the new file is mapped, so a reader that cannot attach keeps what it had.
 void Reader::attach() {
-  file_.reset();
   Fd fd(::open(path_.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
   if (!fd) {
-    if (errno == ENOENT) return;
-    throw MountException(systemError(path_));
+    if (errno != ENOENT) throw MountException(systemError(path_));
+    file_.reset();
+    return;
   }
   Mapped mapped = mapChecked(fd.get(), format_, path_, false);
   struct stat status {};
@@ -74,9 +78,13 @@ void Reader::resynchronise() {
 bool Reader::poll(KeyListener& listener, U32 budget) {
   if (budget == 0) return recheck_ || phase_ != Phase::following || ringHead() != tail_;
   Budget left{budget, U64{budget} * 64 + 256};
-  if (recheck_) {
-    recheck_ = false;
-    look(listener, left);
+  if (std::exchange(recheck_, false)) {
+    try {
+      look(listener, left);
+    } catch (...) {
+      recheck_ = true;  // looked again at the next poll
+      throw;
+    }
   }
   while (!left.spent()) {
     if (phase_ == Phase::walking) {
@@ -113,11 +121,9 @@ void Reader::look(KeyListener& listener, Budget& budget) {
     return;
   }
   if (!file_ && !exists) return;
-  file_.reset();
+  attach();
   shadow_.forgetStamps();  // stamps of another file say nothing of this one
   resynchronise();
-  attach();
-  tail_ = ringHead();
 }
 
 // The head is read again only on reaching it: it lies on the line that the writer stores to at
@@ -229,9 +235,26 @@ bool Reader::lookup(Key key, RowSink& sink) const {
   return file_ && file_->view->lookup(key, sink);
 }
 
+// A writer that died between publishing a change and moving the head left the count either as it
+// was or as the change makes it, and the change's key, with the count that it makes, just past the
+// head; whether the change was published shows in the index. Nothing is counted otherwise. A
+// change moves the count by one: any other number is not one that this writer wrote there.
 U32 Reader::rows() const {
   if (!file_) return 0;
-  U64 const rows = word(file_->view->header().rows).load(std::memory_order_relaxed);
+  U64 const head = ringHead();
+  U64 rows = word(file_->view->header().rows).load(std::memory_order_acquire);
+  std::array<std::byte, Format::maxKeySize> key{};
+  U32 hash = 0;
+  U32 made = 0;
+  if (file_->view->ringEntry(head, hash, key.data(), &made) &&
+      (made == rows + 1 || U64{made} + 1 == rows)) {
+    try {
+      bool const present = stampOf({hash, std::span(key).first(format_.keySize)}) != 0;
+      if ((made > rows) == present) rows = made;
+    } catch (Bravik::CorruptionDetectedException const&) {
+      // Reads of the rows report the damage; the count stays the one stored.
+    }
+  }
   return static_cast<U32>(std::min<U64>(rows, 0xFFFF'FFFF));
 }
 

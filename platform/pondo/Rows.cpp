@@ -43,9 +43,9 @@ void refuseKey(Format const& format, Key key) {
                                      "-byte keys");
 }
 
-Geometry checkHeader(Layout::Header const& header, Format const& format, U64 fileBytes,
+Geometry checkHeader(Layout::Header const& header, Format const& format, Sizes const& sizes,
                      std::string const& path) {
-  if (fileBytes < Layout::headerBytes) throw MountException(path + " is cut short");
+  if (sizes.fileBytes < Layout::headerBytes) throw MountException(path + " is cut short");
   if (header.magic != Layout::magic) throw MountException(path + " is not a table");
   if (header.version != Layout::version) {
     throw MountException(path + " has format version " + std::to_string(header.version) + ", not " +
@@ -56,8 +56,7 @@ Geometry checkHeader(Layout::Header const& header, Format const& format, U64 fil
   if (found != format) {
     throw MountException(path + " holds " + describe(found) + ", not " + describe(format));
   }
-  U64 const fileSize = word(header.fileSize).load(std::memory_order_acquire);
-  if (fileSize > fileBytes) throw MountException(path + " is cut short");
+  if (sizes.fileSize > sizes.fileBytes) throw MountException(path + " is cut short");
 
   Geometry const geometry{header.keySize,
                           header.maxRowSize,
@@ -69,27 +68,39 @@ Geometry checkHeader(Layout::Header const& header, Format const& format, U64 fil
   if (header.headerBytes != Layout::headerBytes || geometry.ringOffset != Layout::headerBytes ||
       geometry.ringEntryBytes != Layout::ringEntryBytes(format.keySize) ||
       geometry.ringCapacity == 0 || geometry.ringCapacity > U32{1} << 20 ||
-      geometry.heapOffset != Layout::roundUp(ringEnd, 64) || fileSize > Layout::maxFileBytes ||
-      word(header.heapEnd).load(std::memory_order_acquire) > fileSize ||
-      geometry.heapOffset > word(header.heapEnd).load(std::memory_order_acquire)) {
+      geometry.heapOffset != Layout::roundUp(ringEnd, 64) ||
+      sizes.fileSize > Layout::maxFileBytes || sizes.heapEnd > sizes.fileSize ||
+      geometry.heapOffset > sizes.heapEnd) {
     damaged(path, "the header's sizes do not fit together");
   }
   return geometry;
 }
 
-Mapped mapChecked(int fd, Format const& format, std::string const& path, bool writable) {
+namespace {
+
+U64 bytesOf(int fd, std::string const& path) {
   struct stat status {};
   if (::fstat(fd, &status) != 0) throw MountException(systemError(path));
-  auto const fileBytes = static_cast<U64>(status.st_size);
-  if (fileBytes < Layout::headerBytes) throw MountException(path + " is cut short");
+  return static_cast<U64>(status.st_size);
+}
+
+}  // namespace
+
+// A writer allocates space before it raises `fileSize` over it, and raises `fileSize` before
+// `heapEnd` moves into it. Read in the other order, the three agree beside a writer that grows.
+Mapped mapChecked(int fd, Format const& format, std::string const& path, bool writable) {
+  if (bytesOf(fd, path) < Layout::headerBytes) throw MountException(path + " is cut short");
   Mapped mapped;
   if (!mapped.region.map(fd, Layout::headerBytes, writable)) {
     throw TableFullException(systemError("mapping " + path));
   }
   auto const& header = *reinterpret_cast<Layout::Header const*>(mapped.region.base());
-  mapped.geometry = checkHeader(header, format, fileBytes, path);
-  U64 const fileSize = word(header.fileSize).load(std::memory_order_acquire);
-  if (!mapped.region.map(fd, fileSize, writable)) {
+  Sizes sizes;
+  sizes.heapEnd = word(header.heapEnd).load(std::memory_order_acquire);
+  sizes.fileSize = word(header.fileSize).load(std::memory_order_acquire);
+  sizes.fileBytes = bytesOf(fd, path);
+  mapped.geometry = checkHeader(header, format, sizes, path);
+  if (!mapped.region.map(fd, sizes.fileSize, writable)) {
     throw TableFullException(systemError("mapping " + path));
   }
   return mapped;
@@ -332,13 +343,14 @@ bool Rows::next(Cursor const& cursor, Entry& entry, RowSink* sink) const {
   return place.found;
 }
 
-bool Rows::ringEntry(U64 position, U32& hash, std::byte* key) const {
+bool Rows::ringEntry(U64 position, U32& hash, std::byte* key, U32* rows) const {
   U64 const at =
       geometry_.ringOffset + position % geometry_.ringCapacity * geometry_.ringEntryBytes;
   auto const& entry = *reinterpret_cast<Layout::RingEntry const*>(region_->base() + at);
   U64 const sequence = word(entry.sequence).load(std::memory_order_acquire);
   if (sequence != position + 1) return false;
   hash = entry.hash;
+  if (rows != nullptr) *rows = entry.rows;
   Layout::copyKey(key, region_->base() + at + sizeof(Layout::RingEntry), geometry_.keySize);
   std::atomic_thread_fence(std::memory_order_acquire);
   return word(entry.sequence).load(std::memory_order_relaxed) == sequence;

@@ -27,10 +27,17 @@ struct Geometry {
   U64 heapOffset = 0;
 };
 
-/// Checks the header of a file of `fileBytes` bytes against what the caller expects; raises
-/// `MountException` for another format or a file cut short, and `CorruptionDetectedException`
-/// for numbers that no writer writes.
-Geometry checkHeader(Layout::Header const& header, Format const& format, U64 fileBytes,
+/// What a file's header says of its sizes, and how large the file is, read in this order.
+struct Sizes {
+  U64 heapEnd = 0;
+  U64 fileSize = 0;
+  U64 fileBytes = 0;
+};
+
+/// Checks the header of a file against what the caller expects; raises `MountException` for
+/// another format or a file cut short, and `CorruptionDetectedException` for numbers that no
+/// writer writes.
+Geometry checkHeader(Layout::Header const& header, Format const& format, Sizes const& sizes,
                      std::string const& path);
 
 /// A file's mapping, whole, once its header has passed `checkHeader`.
@@ -84,8 +91,9 @@ class Rows {
   /// The entry after `cursor` in walk order, its row handed to `sink` if that is not null.
   bool next(Cursor const& cursor, Entry& entry, RowSink* sink) const;
 
-  /// The changed key at `position` of the ring, unless the ring has been written over it.
-  bool ringEntry(U64 position, U32& hash, std::byte* key) const;
+  /// The changed key at `position` of the ring, and the row count that the change makes, unless
+  /// the ring has been written over it.
+  bool ringEntry(U64 position, U32& hash, std::byte* key, U32* rows = nullptr) const;
 
  private:
   enum class Try : U8 { done, again, beyond, damaged };

@@ -382,24 +382,27 @@ void Writer::abandonPending() {
 
 // ---- Changes
 
-void Writer::prepareRing(U32 hash, std::byte const* key) {
+void Writer::prepareRing(U32 hash, std::byte const* key, U64 rows) {
   Geometry const& geometry = rows_.geometry();
   U64 const at = geometry.ringOffset + ringHead_ % geometry.ringCapacity * geometry.ringEntryBytes;
   auto& entry = *reinterpret_cast<Layout::RingEntry*>(map_.base() + at);
   word(entry.sequence).store(0, std::memory_order_relaxed);
   std::atomic_thread_fence(std::memory_order_release);
   entry.hash = hash;
+  entry.rows = static_cast<U32>(rows);
   Layout::copyKey(map_.base() + at + sizeof(Layout::RingEntry), key, format_.keySize);
   word(entry.sequence).store(ringHead_ + 1, std::memory_order_release);
 }
 
-// Sequentially consistent on both sides: either the sleeping reader sees the new head, or this
-// sees its flag and rings.
+// The count goes before the head: until the head moves, a reader that finds the change's key
+// just past it knows that the count is the old one or the new one. Sequentially consistent on
+// both sides: either the sleeping reader sees the new head, or this sees its flag and rings.
 void Writer::announce() {
   auto& head = header();
+  if (used_ != announcedRows_) {
+    word(head.rows).store(announcedRows_ = used_, std::memory_order_release);
+  }
   word(head.ringHead).store(++ringHead_, std::memory_order_seq_cst);
-  if (used_ != announcedRows_)
-    word(head.rows).store(announcedRows_ = used_, std::memory_order_relaxed);
   if (word(head.sleepers).load(std::memory_order_seq_cst) == 0) return;
   if (word(head.sleepers).exchange(0, std::memory_order_seq_cst) == 0) return;
   U8 const bell = 0;
@@ -439,7 +442,7 @@ void Writer::announce() {
     word(header().lastStamp).store(stampBound_, std::memory_order_relaxed);
   }
   word(blockAt(pending.block).stamp).store(lastStamp_, std::memory_order_release);
-  prepareRing(pending.hash, pending.key.data());
+  prepareRing(pending.hash, pending.key.data(), used_ + (pending.place.present ? 0 : 1));
 
   U64 const position = pending.place.position;
   U64 const old = slotAt(position);
@@ -477,7 +480,7 @@ bool Writer::remove(Key key, RowSink* removed) {
   if (!place.present) return false;
   U64 const block = Layout::Slot::blockOffset(slotAt(place.position));
   if (removed != nullptr) removed->take(rowOf(block));
-  prepareRing(key.hash, key.bytes.data());
+  prepareRing(key.hash, key.bytes.data(), used_ - 1);
   U64 position = place.position;
   bool const last = position + 1 == slots_ || slotAt(position + 1) == Layout::Slot::empty;
   word(slotAt(position))

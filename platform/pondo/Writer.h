@@ -130,7 +130,7 @@ class Writer final : public Table {
   void releaseRow(U64 block) { free_[rowClassAt(block)].push_back(block); }
   void abandonPending();
 
-  void prepareRing(U32 hash, std::byte const* key);
+  void prepareRing(U32 hash, std::byte const* key, U64 rows);
   void announce();
 
   [[noreturn]] void damaged(std::string const& what) const;

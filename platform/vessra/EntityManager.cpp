@@ -72,6 +72,8 @@ class EntityManager::Watch {
   void watchFile(Follower& follower);
   void watchIs(Follower& follower, int& current, int fresh);
   void queue(Follower& follower);
+  void poll(Follower& follower, U64 now);
+  void requeueFrom(std::size_t failed);
   void signal();
   void rest(Follower& follower, U64 before, bool more, U64 now);
   void lookAgain(U64 now);
@@ -360,33 +362,55 @@ void EntityManager::Watch::dispatch() {
   U64 const now = monotonicNow();
   lookAgain(now);
   polling_.swap(queue_);
-  std::size_t done = 0;
-  try {
-    for (; done != polling_.size(); ++done) {
-      Follower& follower = *polling_[done];
-      follower.queued = false;
-      if (!follower.open) continue;
-      bool const recheck = std::exchange(follower.recheck, false);
-      if (recheck) follower.table->recheck();
-      // While the writer writes, a poll reports a few keys: a reader that it outruns is looked at
-      // again by the clock, and one that it has stopped outrunning goes on with whole polls.
-      U64 const before = follower.table->sequence();
-      U32 const budget = before == follower.sequence ? pollBudget : budgetWhileWriting;
-      bool const more = follower.table->poll(follower, budget);
-      if (!follower.open) continue;
-      if (recheck) watchFile(follower);
-      rest(follower, before, more, now);
+  for (std::size_t done = 0; done != polling_.size(); ++done) {
+    try {
+      poll(*polling_[done], now);
+    } catch (...) {
+      requeueFrom(done);
+      arm(now);
+      signal();
+      throw;
     }
-  } catch (...) {
-    for (; done != polling_.size(); ++done) queue(*polling_[done]);
-    polling_.clear();
-    arm(now);
-    signal();
-    throw;
   }
   polling_.clear();
   arm(now);
   signal();
+}
+
+void EntityManager::Watch::poll(Follower& follower, U64 now) {
+  follower.queued = false;
+  if (!follower.open) return;
+  bool const recheck = std::exchange(follower.recheck, false);
+  // While the writer writes, a poll reports a few keys: a reader that it outruns is looked at
+  // again by the clock, and one that it has stopped outrunning goes on with whole polls.
+  U64 const before = follower.table->sequence();
+  U32 const budget = before == follower.sequence ? pollBudget : budgetWhileWriting;
+  bool more = false;
+  try {
+    if (recheck) follower.table->recheck();
+    more = follower.table->poll(follower, budget);
+  } catch (...) {
+    follower.recheck = follower.recheck || recheck;  // its file is watched anew after a good poll
+    throw;
+  }
+  if (!follower.open) return;
+  if (recheck) watchFile(follower);
+  rest(follower, before, more, now);
+}
+
+// An error in one table's poll costs the others nothing: those not yet polled go first at the next
+// dispatch, then those that already had their turn, and the one that raised last, so that a table
+// that keeps raising holds up no other.
+void EntityManager::Watch::requeueFrom(std::size_t failed) {
+  std::vector<std::shared_ptr<Follower>> polled;
+  polled.swap(queue_);
+  for (std::size_t next = failed + 1; next != polling_.size(); ++next) {
+    polling_[next]->queued = false;
+    queue(*polling_[next]);
+  }
+  queue_.insert(queue_.end(), polled.begin(), polled.end());
+  queue(*polling_[failed]);
+  polling_.clear();
 }
 
 // ---- The manager

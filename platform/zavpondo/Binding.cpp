@@ -111,6 +111,8 @@ void CollectionBinding::handleParent() {
   if (owner_ != nullptr && owner_->parent() == nullptr) unmount();
 }
 
+// The collection is another one now, so the owner's observers hear that the whole of it changed:
+// last, for they may drop the owner, and this binding with it.
 void CollectionBinding::replace(std::unique_ptr<Pondo::Table> table, std::string path,
                                 Vessra::EntityManager const* manager) {
   table_ = std::move(table);
@@ -119,33 +121,45 @@ void CollectionBinding::replace(std::unique_ptr<Pondo::Table> table, std::string
     mountPath_ = std::move(path);
     manager_ = manager;
   }
-  if (owner_ != nullptr) deliverMountStatus();
+  if (owner_ == nullptr) return;
+  deliverMountStatus();
+  deliverCollection();
 }
 
-void CollectionBinding::write(Pondo::Key key, std::span<std::byte const> row) {
+namespace {
+
+[[noreturn]] void failInNoMansLand(char const* operation) {
+  Bravik::debugAndThrowAssertException(std::string("PondoMap::") + operation +
+                                       "() in no man's land");
+}
+
+}  // namespace
+
+void CollectionBinding::write(Pondo::Key key, std::span<std::byte const> row,
+                              char const* operation) {
   try {
     table_->write(key, row);
   } catch (Bravik::CorruptionDetectedException const& error) {
     corruptionDetected(error.what());
-    Bravik::debugAndThrowAssertException("PondoMap::safeWrite() in no man's land");
+    failInNoMansLand(operation);
   }
 }
 
-std::span<std::byte> CollectionBinding::room(Pondo::Key key, U32 size) {
+std::span<std::byte> CollectionBinding::room(Pondo::Key key, U32 size, char const* operation) {
   try {
     return table_->directWrite(key, size);
   } catch (Bravik::CorruptionDetectedException const& error) {
     corruptionDetected(error.what());
-    Bravik::debugAndThrowAssertException("PondoMap::safeWrite() in no man's land");
+    failInNoMansLand(operation);
   }
 }
 
-void CollectionBinding::publish() {
+void CollectionBinding::publish(char const* operation) {
   try {
     table_->directCommit();
   } catch (Bravik::CorruptionDetectedException const& error) {
     corruptionDetected(error.what());
-    Bravik::debugAndThrowAssertException("PondoMap::safeWrite() in no man's land");
+    failInNoMansLand(operation);
   }
 }
 

@@ -82,7 +82,8 @@ class CollectionBinding : private Pondo::KeyListener {
   void mountWriter(Vessra::EntityManager& manager, std::string const& path, U32 startRows);
   void mountReader(Vessra::EntityManager& manager, std::string const& path);
 
-  /// Back to an empty table of this process; a writer gives up its claim.
+  /// Back to an empty table of this process; a writer gives up its claim. Like a mount, and like
+  /// leaving a damaged table, it tells the owner that the whole collection changed.
   void unmount();
 
   /// Follows the owner's place: a collection whose owner has left its parent leaves the shared
@@ -105,11 +106,12 @@ class CollectionBinding : private Pondo::KeyListener {
   virtual void deliverMountStatus() = 0;
 
   // The operations on bytes. Each raises what its Pondo counterpart raises, except that damaged
-  // bytes take the corruption road.
-  void write(Pondo::Key key, std::span<std::byte const> row);
+  // bytes take the corruption road; a write then fails in the name of `operation`, the map's
+  // operation that made it.
+  void write(Pondo::Key key, std::span<std::byte const> row, char const* operation);
   /// `write` without a copy: room for the row, to fill in place before `publish`.
-  std::span<std::byte> room(Pondo::Key key, U32 size);
-  void publish();
+  std::span<std::byte> room(Pondo::Key key, U32 size, char const* operation);
+  void publish(char const* operation);
   bool remove(Pondo::Key key, Pondo::RowSink* removed);
   std::span<std::byte> directWrite(Pondo::Key key, U32 size);
   void directCommit();
@@ -224,15 +226,7 @@ class ZavPondoMap : public CollectionBinding {
     bind(name, owner);
   }
 
-  void safeWrite(Entry const& entry) {
-    Key const key = keyOf(entry);
-    if constexpr (requires { entry.serializeLen(); }) {
-      entry.serialize(room(pondoKey(key), entry.serializeLen()).data());
-      publish();
-    } else {
-      write(pondoKey(key), std::as_bytes(std::span(&entry, 1)));
-    }
-  }
+  void safeWrite(Entry const& entry) { writeEntry(entry, "safeWrite"); }
 
   /// True when a row was removed, which is then in `removed`.
   bool safeRemove(Key const& key, Entry& removed) {
@@ -290,11 +284,21 @@ class ZavPondoMap : public CollectionBinding {
     if (!std::exchange(hasDirect_, false)) {
       throw Pondo::RoleException("A commit needs a direct write before it");
     }
-    safeWrite(direct_);
+    writeEntry(direct_, "directCommit");
     return keyOf(direct_);
   }
 
  private:
+  void writeEntry(Entry const& entry, char const* operation) {
+    Key const key = keyOf(entry);
+    if constexpr (requires { entry.serializeLen(); }) {
+      entry.serialize(room(pondoKey(key), entry.serializeLen(), operation).data());
+      publish(operation);
+    } else {
+      write(pondoKey(key), std::as_bytes(std::span(&entry, 1)), operation);
+    }
+  }
+
   static Pondo::Format format() {
     return {Entry::_zavType.name, static_cast<U32>(sizeof(Key)), static_cast<U32>(sizeof(Entry))};
   }

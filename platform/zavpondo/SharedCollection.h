@@ -109,14 +109,14 @@ auto sharedDel(Owner& owner, Key const& key) {
   return removed;
 }
 
-/// One removal for each entry that the walk finds.
+/// One removal for each entry that the walk finds. The walk goes on after the key just removed,
+/// not from an entry read before it, which the observers of that removal may have removed too.
 template <Zav::Literal name, typename Owner>
 void sharedDelAll(Owner& owner) {
   Zav::Ptr<Zav::Entity const> const held = owner.heldWhileObserved();
   auto& map = owner.*Zav::attributeNamed<Owner, name>().member;
-  for (auto position = map.iteratorConst(); position;) {
+  for (auto position = map.iteratorConst(); position; ++position) {
     auto const key = position.key();
-    ++position;
     sharedDel<name>(owner, key);
   }
 }

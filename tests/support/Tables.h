@@ -5,6 +5,7 @@
 
 #include <sched.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -144,6 +145,30 @@ class TemporaryDirectory {
 
  private:
   std::string path_;
+};
+
+/// Lets the process open no descriptor for as long as it lives, not even one that it closes.
+class NoFreeDescriptor {
+ public:
+  NoFreeDescriptor() {
+    ::getrlimit(RLIMIT_NOFILE, &saved_);
+    rlimit const none{0, saved_.rlim_max};
+    ::setrlimit(RLIMIT_NOFILE, &none);
+  }
+  NoFreeDescriptor(NoFreeDescriptor const&) = delete;
+  ~NoFreeDescriptor() { ::setrlimit(RLIMIT_NOFILE, &saved_); }
+
+  /// The sanitizers check memory through pipes of their own, which such a process cannot make.
+  static bool possible() {
+#ifdef __SANITIZE_ADDRESS__
+    return false;
+#else
+    return true;
+#endif
+  }
+
+ private:
+  rlimit saved_{};
 };
 
 /// Until `holds()`, or fails after `seconds`, which bound a wait that should end far sooner.

@@ -180,6 +180,33 @@ TEST_F(NameMap, TheGateStopsChangesOfASuspendedOrReadOnlyAdapterAndOneFromThePee
   EXPECT_EQ(streamed.marks(), 0u);
 }
 
+TEST_F(NameMap, NotificationsSwitchedOnEitherSideSwitchBothAndStopWhatGoesOut) {
+  Adapter& streamed = withFlow();
+  auto* const forwarder = streamed.zavNotifieeForReactor();
+  ASSERT_NE(forwarder, nullptr);
+  struct {
+    Zav::PtrInterface* side;
+    char const* name;
+  } const sides[] = {{&streamed, "the adapter"}, {forwarder, "its forwarding observer"}};
+  U32 next = 10;
+  for (auto const& [side, name] : sides) {
+    SCOPED_TRACE(name);
+    side->hasNotificationActiveIs(false);
+    EXPECT_FALSE(streamed.hasNotificationActive());
+    EXPECT_FALSE(forwarder->hasNotificationActive());
+    output.records.clear();
+    map->currentIdIs(++next);
+    EXPECT_TRUE(output.records.empty());
+    EXPECT_EQ(streamed.marks(), 0u);
+
+    side->hasNotificationActiveIs(true);
+    EXPECT_TRUE(streamed.hasNotificationActive());
+    EXPECT_TRUE(forwarder->hasNotificationActive());
+    map->currentIdIs(++next);
+    EXPECT_EQ(output.ids(), (std::vector<Zav::AttributeId>{260}));
+  }
+}
+
 TEST_F(NameMap, AFlowMarksWhatItsStartLeavesToSend) {
   struct Case {
     Zav::AttributeId start;

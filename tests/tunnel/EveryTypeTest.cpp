@@ -101,6 +101,34 @@ TEST(EveryType, IsBuiltFromTheArgumentsThatItsDescriptorLists) {
   }
 }
 
+TEST(EveryType, OfEntityIsMadeFromTheTextOfItsNameWhereItCanBeMadeAtAll) {
+  for (ZavType const* const type : Zav::typeNodes()) {
+    if (!isEntity(*type)) continue;
+    SCOPED_TRACE(type->name);
+    ASSERT_NE(type->FromStrRep, nullptr);
+    bool const named = type->constructorArguments->name != nullptr;
+    if (type->genericIfFromCtorArgs == nullptr) {
+      EXPECT_THROW(type->parse("made"), Zav::OpNotSupportedException);
+    } else if (named) {
+      auto const made = type->parse("made");
+      EXPECT_EQ(made->type(), type);
+      EXPECT_EQ(Zav::unwrap<Zav::Name>(made->get("name")), "made");
+    } else {
+      EXPECT_EQ(type->parse("")->type(), type);
+      EXPECT_THROW(type->parse("made"), Zav::OpNotSupportedException);
+    }
+  }
+}
+
+TEST(EveryType, OfEntityAnnouncesChildrenOnlyWhereItsCollectionMakesThem) {
+  for (ZavType const* const type : Zav::typeNodes()) {
+    if (!isEntity(*type)) continue;
+    SCOPED_TRACE(type->name);
+    EXPECT_EQ(type->childAttrLogIs != nullptr,
+              std::string_view(type->name) == "Tunnel::Decap::ConfigInput");
+  }
+}
+
 std::string sectionOf(char const* path, std::string_view wanted) {
   std::ifstream file(path, std::ios::binary);
   auto const read = [&](std::size_t offset, std::size_t size) {

@@ -121,7 +121,7 @@ TEST(Handlers, AConfigInputGoesThoughAnObserverMakesAgainEachGroupThatLeaves) {
   for (char const* name : {"a", "b", "c"}) input->decapGroupIs(name);
   std::vector<Zav::Ptr<DecapGroup>> madeAgain;
   struct Maker : ConfigInput::NotifieeConst {
-    void onDecapGroup(Zav::Name const& name) override {
+    void onDecapGroup(Zav::Name name) override {
       Zav::Ptr<ConfigInput> const input(const_cast<ConfigInput*>(notifier().get()));
       if (!input->decapGroup(name)) madeAgain->push_back(input->decapGroupIs(name));
     }
@@ -158,7 +158,7 @@ struct NameWatcher : TunnelRibNameIdMap::NotifieeConst {
     notifierIs(map);
     isRegisteredNotifieeIs(true);
   }
-  void onNameToId(Zav::String const&) override {
+  void onNameToId(Zav::String) override {
     if (heard++ == 0 && onFirst) onFirst();
   }
   int heard = 0;

@@ -90,12 +90,13 @@ class GreTunnelInfo : public L3TunnelInfo {
   }
 
   static constexpr auto model() {
-    return Zav::extending<L3TunnelInfo>(Zav::function(2, "hash", &GreTunnelInfo::hash),
-                                        Zav::settable(130, "protocol", &GreTunnelInfo::protocol_),
-                                        Zav::settable(131, "oFlags", &GreTunnelInfo::oFlags_),
-                                        Zav::settable(132, "iFlags", &GreTunnelInfo::iFlags_),
-                                        Zav::settable(133, "oKey", &GreTunnelInfo::oKey_),
-                                        Zav::settable(134, "iKey", &GreTunnelInfo::iKey_));
+    return Zav::extending<L3TunnelInfo>(
+        Zav::inBasesPlace(Zav::function(2, "hash", &GreTunnelInfo::hash)),
+        Zav::settable(130, "protocol", &GreTunnelInfo::protocol_),
+        Zav::settable(131, "oFlags", &GreTunnelInfo::oFlags_),
+        Zav::settable(132, "iFlags", &GreTunnelInfo::iFlags_),
+        Zav::settable(133, "oKey", &GreTunnelInfo::oKey_),
+        Zav::settable(134, "iKey", &GreTunnelInfo::iKey_));
   }
 
  private:
@@ -118,7 +119,7 @@ class IpsecProtected : public Clear {
 
   static constexpr auto model() {
     return Zav::extending<Clear>(
-        Zav::function(2, "hash", &IpsecProtected::hash),
+        Zav::inBasesPlace(Zav::function(2, "hash", &IpsecProtected::hash)),
         Zav::settable(indexId, "ipsecTableIndex", &IpsecProtected::ipsecTableIndex_));
   }
 

@@ -20,6 +20,7 @@ class TunnelInfoTable : public Zav::Entity {
 
   class NotifieeConst : public Zav::NotifieeOf<Self, Zav::Entity::NotifieeConst> {
    public:
+    ~NotifieeConst() override = 0;
     virtual void onEntry(Info const& /*info*/) {}
     virtual void onEntryzavImmediate() {}
     virtual void onEntry() {}
@@ -58,6 +59,9 @@ class TunnelInfoTable : public Zav::Entity {
 
   Entries entry_;
 };
+
+template <typename Self, typename Info>
+TunnelInfoTable<Self, Info>::NotifieeConst::~NotifieeConst() = default;
 
 /// The endpoint records of plain L3 tunnels.
 class L3TunnelInfoTable : public TunnelInfoTable<L3TunnelInfoTable, L3TunnelInfo> {

@@ -9,11 +9,13 @@ namespace {
 constinit Zav::TraceHandle const traceHandle("TunnelRibId", false);
 constexpr unsigned traceLevel = 8;
 
-void trace(char const* function, unsigned line, std::string_view text, Zav::String const& name) {
+/// `tunnelRib` is the name that the traced operation was given, empty as it may be; null for none.
+void trace(char const* function, unsigned line, std::string_view text,
+           Zav::String const* tunnelRib = nullptr) {
   auto const message = Zav::TraceHelper::createIfEnabled(traceHandle, traceLevel);
   if (!message) return;
   message->stream() << text;
-  if (!name.empty()) message->stream() << " - tunnel-rib: " << name;
+  if (tunnelRib != nullptr) message->stream() << " - tunnel-rib: " << *tunnelRib;
   message->trace("TunnelRibId", line, function);
 }
 
@@ -26,8 +28,7 @@ TunnelRibNameIdMap::TunnelRibNameIdMap(Zav::Name const& name) : Entity(name) {
 void TunnelRibNameIdMap::populateSystemTunnelRibMapping() {
   trace("populateSystemTunnelRibMapping",
         __LINE__,
-        "void Tunnel::TunnelTable::TunnelRibNameIdMap::populateSystemTunnelRibMapping()",
-        {});
+        "void Tunnel::TunnelTable::TunnelRibNameIdMap::populateSystemTunnelRibMapping()");
   nameToIdIs(systemTunnelRibName(), TunnelRibId::systemTunnelRibId());
 }
 
@@ -35,10 +36,9 @@ TunnelRibId TunnelRibNameIdMap::getFreeId() {
   trace("getFreeId",
         __LINE__,
         "const Tunnel::TunnelTable::TunnelRibId "
-        "Tunnel::TunnelTable::TunnelRibNameIdMap::getFreeId()",
-        {});
+        "Tunnel::TunnelTable::TunnelRibNameIdMap::getFreeId()");
   if (currentId() == TunnelRibId::null()) {
-    trace("getFreeId", __LINE__, "Ran out of id space", {});
+    trace("getFreeId", __LINE__, "Ran out of id space");
     Zav::throwRangeException("Ran out of id space");
   }
   TunnelRibId const id = currentId();
@@ -51,7 +51,7 @@ TunnelRibId TunnelRibNameIdMap::tunnelRibNameIs(Zav::String const& name) {
         __LINE__,
         "const Tunnel::TunnelTable::TunnelRibId "
         "Tunnel::TunnelTable::TunnelRibNameIdMap::tunnelRibNameIs(Zav::String)",
-        name);
+        &name);
   Zav::Ptr<Zav::Entity const> const held = heldWhileObserved();
   if (name == systemTunnelRibName()) nameToIdIs(name, TunnelRibId::systemTunnelRibId());
   if (!nameToIdHas(name) || !nameToId(name)) nameToIdIs(name, getFreeId());
@@ -63,7 +63,7 @@ TunnelRibId TunnelRibNameIdMap::tunnelRibNameDel(Zav::String const& name) {
         __LINE__,
         "const Tunnel::TunnelTable::TunnelRibId "
         "Tunnel::TunnelTable::TunnelRibNameIdMap::tunnelRibNameDel(Zav::String)",
-        name);
+        &name);
   TunnelRibId const id = nameToId(name);
   if (!id) Zav::throwRangeException("id != nullId");
   if (id.value() == TunnelRibId::systemTunnelRibId()) {

@@ -46,11 +46,16 @@ class TunnelRibNameIdMap : public Zav::Entity {
 
   class NotifieeConst : public Zav::NotifieeOf<TunnelRibNameIdMap, Zav::Entity::NotifieeConst> {
    public:
-    virtual void onNameToId(Zav::String const& /*name*/) {}
+    ~NotifieeConst() override = 0;
+    // NOLINTNEXTLINE(performance-unnecessary-value-param): observers are handed a copy
+    virtual void onNameToId(Zav::String /*name*/) {}
     virtual void onNameToIdzavImmediate() {}
     virtual void onNameToId() {}
     virtual void onCurrentId() {}
   };
+
+  /// What the attribute log's forwarding observer derives from.
+  class Notifiee : public NotifieeConst {};
 
   // Ahead of the operations, which find their attributes in it.
   static constexpr auto model() {
@@ -109,6 +114,8 @@ class TunnelRibNameIdMap : public Zav::Entity {
   Zav::HashMap2018<Zav::String, TunnelRibId> nameToId_;
   U32 currentId_ = 1;
 };
+
+inline TunnelRibNameIdMap::NotifieeConst::~NotifieeConst() = default;
 
 Zav::Ptr<TunnelRibNameIdMap> tunnelRibNameIdMapFactory(Zav::Name const& name);
 

@@ -16,6 +16,7 @@ class CountersClearConfig : public Zav::Entity {
 
   class NotifieeConst : public Zav::NotifieeOf<CountersClearConfig, Zav::Entity::NotifieeConst> {
    public:
+    ~NotifieeConst() override = 0;
     virtual void onClearCountersRequest(Tivor::IpGenAddr const& /*address*/) {}
     virtual void onClearCountersRequestzavImmediate() {}
     virtual void onClearCountersRequest() {}
@@ -57,6 +58,8 @@ class CountersClearConfig : public Zav::Entity {
  private:
   Zav::HashMap2018<Tivor::IpGenAddr, bool> clearCountersRequest_;
 };
+
+inline CountersClearConfig::NotifieeConst::~NotifieeConst() = default;
 
 Zav::Ptr<CountersClearConfig> countersClearConfigFactory(Zav::Name const& name);
 

@@ -20,6 +20,7 @@ class DecapGroup : public Zav::Entity {
 
   class NotifieeConst : public Zav::NotifieeOf<DecapGroup, Zav::Entity::NotifieeConst> {
    public:
+    ~NotifieeConst() override = 0;
     virtual void onDecapIp(Tivor::IpGenAddr const& /*address*/) {}
     virtual void onDecapIpzavImmediate() {}
     virtual void onDecapIp() {}
@@ -110,7 +111,9 @@ class ConfigInput : public Zav::Entity {
 
   class NotifieeConst : public Zav::NotifieeOf<ConfigInput, Zav::Entity::NotifieeConst> {
    public:
-    virtual void onDecapGroup(Zav::Name const& /*name*/) {}
+    ~NotifieeConst() override = 0;
+    // NOLINTNEXTLINE(performance-unnecessary-value-param): observers are handed a copy
+    virtual void onDecapGroup(Zav::Name /*name*/) {}
     virtual void onDecapGroupzavImmediate() {}
     virtual void onDecapGroup() {}
   };
@@ -156,7 +159,9 @@ class Config : public Zav::Entity {
 
   class NotifieeConst : public Zav::NotifieeOf<Config, Zav::Entity::NotifieeConst> {
    public:
-    virtual void onDecapGroup(Zav::Name const& /*name*/) {}
+    ~NotifieeConst() override = 0;
+    // NOLINTNEXTLINE(performance-unnecessary-value-param): observers are handed a copy
+    virtual void onDecapGroup(Zav::Name /*name*/) {}
     virtual void onDecapGroupzavImmediate() {}
     virtual void onDecapGroup() {}
     virtual void onReady() {}
@@ -198,6 +203,10 @@ class Config : public Zav::Entity {
   Zav::HashMap2018<Zav::Name, Zav::Ptr<DecapGroup const>> decapGroup_;
   bool ready_ = false;
 };
+
+inline DecapGroup::NotifieeConst::~NotifieeConst() = default;
+inline ConfigInput::NotifieeConst::~NotifieeConst() = default;
+inline Config::NotifieeConst::~NotifieeConst() = default;
 
 Zav::Ptr<ConfigInput> configInputFactory(Zav::Name const& name);
 Zav::Ptr<Config> configFactory();

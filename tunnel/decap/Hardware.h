@@ -18,15 +18,16 @@ class Capability : public Zav::Entity {
 
   class NotifieeConst : public Zav::NotifieeOf<Capability, Zav::Entity::NotifieeConst> {
    public:
+    ~NotifieeConst() override = 0;
     virtual void onIp6DecapFeatureWarning() {}
     virtual void onDecapSupported() {}
-    virtual void onDecapIpSrcSupported(TunnelDecapIpSrc const& /*source*/) {}
+    virtual void onDecapIpSrcSupported(TunnelDecapIpSrc /*source*/) {}
     virtual void onDecapIpSrcSupportedzavImmediate() {}
     virtual void onDecapIpSrcSupported() {}
-    virtual void onDecapTunnelTypeSupported(TunnelType const& /*type*/) {}
+    virtual void onDecapTunnelTypeSupported(TunnelType /*type*/) {}
     virtual void onDecapTunnelTypeSupportedzavImmediate() {}
     virtual void onDecapTunnelTypeSupported() {}
-    virtual void onDecapTunnelIp6DestinationSupported(TunnelType const& /*type*/) {}
+    virtual void onDecapTunnelIp6DestinationSupported(TunnelType /*type*/) {}
     virtual void onDecapTunnelIp6DestinationSupportedzavImmediate() {}
     virtual void onDecapTunnelIp6DestinationSupported() {}
     virtual void onMultiDecapIpSupported() {}
@@ -159,6 +160,7 @@ class Status : public Zav::Entity {
 
   class NotifieeConst : public Zav::NotifieeOf<Status, Zav::Entity::NotifieeConst> {
    public:
+    ~NotifieeConst() override = 0;
     virtual void onHwResourceFull() {}
   };
 
@@ -181,6 +183,9 @@ class Status : public Zav::Entity {
  private:
   bool hwResourceFull_ = false;
 };
+
+inline Capability::NotifieeConst::~NotifieeConst() = default;
+inline Status::NotifieeConst::~NotifieeConst() = default;
 
 Zav::Ptr<Capability> capabilityFactory(Zav::Name const& name);
 Zav::Ptr<Status> statusFactory(Zav::Name const& name);

@@ -1,7 +1,8 @@
 #pragma once
 
 // The pattern of the configuration entities: one collection `entry` of values that hold their own
-// key, which `keyOf` reads and the model calls `keyName`.
+// key, which `keyOf` reads and the model calls `keyName`. `Handed` is how the observers' handler
+// takes the key: by constant reference unless the type says otherwise.
 
 #include <functional>
 #include <type_traits>
@@ -12,7 +13,9 @@
 namespace Tunnel {
 
 template <typename Self, typename Entry, auto keyOf, Zav::Literal keyName,
-          Zav::Streaming streaming = Zav::Streaming::streamed>
+          Zav::Streaming streaming = Zav::Streaming::streamed,
+          typename Handed =
+              std::remove_cvref_t<std::invoke_result_t<decltype(keyOf), Entry const&>> const&>
 class KeyedEntries : public Zav::Entity {
  public:
   using Key = std::remove_cvref_t<std::invoke_result_t<decltype(keyOf), Entry const&>>;
@@ -23,7 +26,9 @@ class KeyedEntries : public Zav::Entity {
 
   class NotifieeConst : public Zav::NotifieeOf<Self, Zav::Entity::NotifieeConst> {
    public:
-    virtual void onEntry(Key const& /*key*/) {}
+    ~NotifieeConst() override = 0;
+    // NOLINTNEXTLINE(performance-unnecessary-value-param): observers are handed a copy
+    virtual void onEntry(Handed /*key*/) {}
     virtual void onEntryzavImmediate() {}
     virtual void onEntry() {}
   };
@@ -65,5 +70,10 @@ class KeyedEntries : public Zav::Entity {
 
   Entries entry_;
 };
+
+template <typename Self, typename Entry, auto keyOf, Zav::Literal keyName, Zav::Streaming streaming,
+          typename Handed>
+KeyedEntries<Self, Entry, keyOf, keyName, streaming, Handed>::NotifieeConst::~NotifieeConst() =
+    default;
 
 }  // namespace Tunnel

@@ -49,8 +49,8 @@ class StaticTunnelConfigEntry {
 
 /// The configured static tunnels, each under its own name; an absent name gives the entry of the
 /// empty name.
-class Config
-    : public KeyedEntries<Config, StaticTunnelConfigEntry, &StaticTunnelConfigEntry::name, "name"> {
+class Config : public KeyedEntries<Config, StaticTunnelConfigEntry, &StaticTunnelConfigEntry::name,
+                                   "name", Zav::Streaming::streamed, Zav::String> {
  public:
   ZAV_ENTITY(Config);
 

@@ -21,6 +21,7 @@ class TunnelFib : public Zav::Entity {
 
   class NotifieeConst : public Zav::NotifieeOf<TunnelFib, Zav::Entity::NotifieeConst> {
    public:
+    ~NotifieeConst() override = 0;
     virtual void onEntry(TunnelId const& /*key*/) {}
     virtual void onEntryzavImmediate() {}
     virtual void onEntry() {}
@@ -217,6 +218,8 @@ class TunnelFib : public Zav::Entity {
   Encaps<IpsecVtiEncap> ipsecVtiEncap_;
   Encaps<GreEncap> greEncap_;
 };
+
+inline TunnelFib::NotifieeConst::~NotifieeConst() = default;
 
 Zav::Ptr<TunnelFib> tunnelFibFactory(Zav::Name const& name);
 

@@ -17,7 +17,8 @@ class TunnelConvergence : public Zav::Entity {
 
   class NotifieeConst : public Zav::NotifieeOf<TunnelConvergence, Zav::Entity::NotifieeConst> {
    public:
-    virtual void onTunnelRibConvergenceSeqno(TunnelRibId const& /*id*/) {}
+    ~NotifieeConst() override = 0;
+    virtual void onTunnelRibConvergenceSeqno(TunnelRibId /*id*/) {}
     virtual void onTunnelRibConvergenceSeqnozavImmediate() {}
     virtual void onTunnelRibConvergenceSeqno() {}
   };
@@ -69,6 +70,7 @@ class BgpLuConvergence : public Zav::Entity {
 
   class NotifieeConst : public Zav::NotifieeOf<BgpLuConvergence, Zav::Entity::NotifieeConst> {
    public:
+    ~NotifieeConst() override = 0;
     virtual void onBgpLuConverged() {}
     virtual void onBgpLuConvergenceSeqno() {}
   };
@@ -100,6 +102,9 @@ class BgpLuConvergence : public Zav::Entity {
   bool bgpLuConverged_ = false;
   U64 bgpLuConvergenceSeqno_ = 0;
 };
+
+inline TunnelConvergence::NotifieeConst::~NotifieeConst() = default;
+inline BgpLuConvergence::NotifieeConst::~NotifieeConst() = default;
 
 Zav::Ptr<TunnelConvergence> tunnelConvergenceFactory(Zav::Name const& name);
 Zav::Ptr<BgpLuConvergence> bgpLuConvergenceFactory(Zav::Name const& name);

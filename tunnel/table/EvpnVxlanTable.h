@@ -5,19 +5,24 @@
 
 namespace Tunnel::TunnelTable {
 
+class EvpnVxlanTunnelTable;
+
+/// The handler of the index allocator, which the table's observers hear ahead of its entries.
+class EvpnVxlanIndexNotifieeConst
+    : public Zav::NotifieeOf<EvpnVxlanTunnelTable, TunnelTableBase::NotifieeConst> {
+ public:
+  virtual void onLastAllocatedId() {}
+};
+
 /// Where EVPN publishes its VXLAN tunnels. It also hands out their indices, and names the kernel
 /// interface of each ("t0x" and the index in hexadecimal). The allocator lives in this process
 /// alone: a writer that restarts starts again from 0 unless its owner restores it.
 class EvpnVxlanTunnelTable
     : public SharedTunnelTable<EvpnVxlanTunnelTable, EvpnVxlanTunnelEntry, TunnelTableBase,
-                               evpnVxlanTunnel, evpnVxlanTunnelTable, &EvpnVxlanTunnelEntry::key> {
+                               evpnVxlanTunnel, evpnVxlanTunnelTable, &EvpnVxlanTunnelEntry::key,
+                               EvpnVxlanIndexNotifieeConst> {
  public:
   ZAV_ENTITY(EvpnVxlanTunnelTable);
-
-  class NotifieeConst : public SharedTunnelTable::NotifieeConst {
-   public:
-    virtual void onLastAllocatedId() {}
-  };
 
   static constexpr auto model() {
     using Self = EvpnVxlanTunnelTable;

@@ -20,14 +20,17 @@ constexpr Zav::AttributeId firstIdOf() {
 }
 
 /// `Self` is the table, `Entry` its row and `Base` the table base it derives from. Its model is
-/// `entry` then `entryControl`; a table with attributes of its own lists them around these.
+/// `entry` then `entryControl`; a table with attributes of its own lists them around these, and
+/// the handlers of those that come first are in `Leading`, from which the table's observer class
+/// derives.
 template <typename Self, typename Entry, typename Base, TunnelType type, TunnelTableIdentifier id,
-          auto keyOf = &Entry::tunnelId>
+          auto keyOf = &Entry::tunnelId,
+          typename Leading = Zav::NotifieeOf<Self, typename Base::NotifieeConst>>
 class SharedTunnelTable : public Base {
  public:
   using Entries = ZavPondo::ZavPondoMap<Entry, keyOf>;
 
-  class NotifieeConst : public Zav::NotifieeOf<Self, typename Base::NotifieeConst> {
+  class NotifieeConst : public Leading {
    public:
     virtual void onEntry(TunnelId const& /*key*/) {}
     virtual void onEntryzavImmediate() {}

@@ -22,9 +22,13 @@ class TunnelTableBase : public Zav::Entity {
   /// Hears these two attributes of a table of any kind.
   class NotifieeConst : public Zav::NotifieeOf<TunnelTableBase, Zav::Entity::NotifieeConst> {
    public:
+    ~NotifieeConst() override = 0;
     virtual void onTableType() {}
     virtual void onTunnelTableId() {}
   };
+
+  /// What the attribute log's forwarding observer derives from.
+  class Notifiee : public NotifieeConst {};
 
   static constexpr auto model() {
     using Self = TunnelTableBase;
@@ -56,6 +60,8 @@ class TunnelTableBase : public Zav::Entity {
   TunnelTableIdentifier tunnelTableId_ = invalidTunnelTable;
 };
 
+inline TunnelTableBase::NotifieeConst::~NotifieeConst() = default;
+
 /// The base of the tables of tunnel interfaces (GRE, IPsec over GRE, IPsec VTI), whose tunnels
 /// are named after the interface that carries them.
 class L3IntfTunnelTableBase : public TunnelTableBase {
@@ -65,6 +71,9 @@ class L3IntfTunnelTableBase : public TunnelTableBase {
 
   class NotifieeConst
       : public Zav::NotifieeOf<L3IntfTunnelTableBase, TunnelTableBase::NotifieeConst> {};
+
+  /// What the attribute log's forwarding observer derives from.
+  class Notifiee : public NotifieeConst {};
 
   static constexpr auto model() {
     using Self = L3IntfTunnelTableBase;

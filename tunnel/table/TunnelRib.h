@@ -17,6 +17,7 @@ class TunnelRib : public Zav::Entity {
 
   class NotifieeConst : public Zav::NotifieeOf<TunnelRib, Zav::Entity::NotifieeConst> {
    public:
+    ~NotifieeConst() override = 0;
     virtual void onId() {}
     virtual void onEntry(Tivor::IpGenPrefix const& /*tep*/) {}
     virtual void onEntryzavImmediate() {}
@@ -77,6 +78,8 @@ class TunnelRib : public Zav::Entity {
   TunnelRibId id_;
   Entries entry_;
 };
+
+inline TunnelRib::NotifieeConst::~NotifieeConst() = default;
 
 Zav::Ptr<TunnelRib> tunnelRibFactory(Zav::Name const& name);
 

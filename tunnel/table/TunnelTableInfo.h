@@ -54,7 +54,9 @@ class TunnelTableInfoCollection : public Zav::Entity {
   class NotifieeConst
       : public Zav::NotifieeOf<TunnelTableInfoCollection, Zav::Entity::NotifieeConst> {
    public:
-    virtual void onTableInfo(Zav::String const& /*tableName*/) {}
+    ~NotifieeConst() override = 0;
+    // NOLINTNEXTLINE(performance-unnecessary-value-param): observers are handed a copy
+    virtual void onTableInfo(Zav::String /*tableName*/) {}
     virtual void onTableInfozavImmediate() {}
     virtual void onTableInfo() {}
   };
@@ -96,6 +98,8 @@ class TunnelTableInfoCollection : public Zav::Entity {
  private:
   Zav::HashMap2018<Zav::String, TunnelTableInfo> tableInfo_;
 };
+
+inline TunnelTableInfoCollection::NotifieeConst::~NotifieeConst() = default;
 
 Zav::Ptr<TunnelTableInfoCollection> tunnelTableInfoCollectionFactory(Zav::Name const& name);
 

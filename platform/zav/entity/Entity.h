@@ -114,7 +114,8 @@ class Entity : public PtrInterface {
   Ptr<Entity const> heldWhileObserved() const { return notifiees_.empty() ? nullptr : this; }
 
   /// Calls `handler` with `keys` on every registered observer of the handler's level, after
-  /// offering the attribute to observers that hear attributes by id.
+  /// offering the attribute to observers that hear attributes by id; an observer whose
+  /// notifications are off hears neither.
   template <typename Level, typename... Parameters, typename... Keys>
   void notifyObservers(AttributeId id, void (Level::*handler)(Parameters...), Keys const&... keys);
 
@@ -160,6 +161,7 @@ void Entity::notifyObservers(AttributeId id, void (Level::*handler)(Parameters..
   ZavType const* keyType = nullptr;
   if constexpr (sizeof...(Keys) == 1) ((key = &keys, keyType = typeOf<Keys>), ...);
   notifiees_.doVisit([&](NotifieeList::Member& member) {
+    if (!member.hasNotificationActive()) return;
     if (id != noAttribute && member.onAttribute(id, key, keyType)) return;
     if (auto* const observer = dynamic_cast<Level*>(&member)) (observer->*handler)(keys...);
   });

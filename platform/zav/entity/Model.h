@@ -5,6 +5,7 @@
 // here by name, so that its id, its handler and its storage are written once.
 
 #include <algorithm>
+#include <concepts>
 #include <cstddef>
 #include <functional>
 #include <string_view>
@@ -33,10 +34,10 @@ struct ScalarAttribute : Attribute {
   bool isCounter;
 };
 
-template <typename Owner, typename Member>
+/// `handler` is of the observer class that declares it, the level whose observers hear it.
+template <typename Owner, typename Member, typename Observer>
 constexpr auto scalar(AttributeId id, char const* name, Member Owner::*member,
-                      void (Owner::NotifieeConst::*handler)(),
-                      Streaming streaming = Streaming::streamed) {
+                      void (Observer::*handler)(), Streaming streaming = Streaming::streamed) {
   AttrFlags const flags =
       streaming == Streaming::streamed ? AttrFlags::streamedScalar : AttrFlags::scalar;
   return ScalarAttribute<Owner, Member, decltype(handler)>{{id, name, flags},
@@ -46,10 +47,9 @@ constexpr auto scalar(AttributeId id, char const* name, Member Owner::*member,
 }
 
 /// A number with an increment, `xInc(amount)`.
-template <typename Owner, typename Member>
+template <typename Owner, typename Member, typename Observer>
 constexpr auto counter(AttributeId id, char const* name, Member Owner::*member,
-                       void (Owner::NotifieeConst::*handler)(),
-                       Streaming streaming = Streaming::streamed) {
+                       void (Observer::*handler)(), Streaming streaming = Streaming::streamed) {
   auto attribute = scalar(id, name, member, handler, streaming);
   if (streaming == Streaming::streamed) attribute.flags = AttrFlags::streamedCounter;
   attribute.isCounter = true;
@@ -69,9 +69,16 @@ struct MembersAttribute : Attribute {
   char const* keyAttrName = nullptr;
 };
 
-template <typename Owner, typename Key, typename Member>
+/// The handler of a collection's members, which takes the key as its observer class declares it:
+/// by value or by constant reference. Of the class's handlers of that name it is the one that
+/// takes a key, and the class that declares it is the level whose observers hear it.
+template <typename Handed, typename Key>
+concept KeyPassing = std::same_as<Handed, Key> || std::same_as<Handed, Key const&>;
+
+template <typename Owner, typename Key, typename Member, typename Observer, typename Handed>
+requires KeyPassing<Handed, Key>
 constexpr auto members(AttributeId id, char const* name, HashMap2018<Key, Member> Owner::*member,
-                       void (Owner::NotifieeConst::*handler)(Key const&),
+                       void (Observer::*handler)(Handed),
                        Streaming streaming = Streaming::streamed) {
   AttrFlags const flags =
       streaming == Streaming::streamed ? AttrFlags::streamedMembers : AttrFlags::members;
@@ -81,10 +88,12 @@ constexpr auto members(AttributeId id, char const* name, HashMap2018<Key, Member
 }
 
 /// The same for members that hold their own key, which `keyOf` reads, as `keyAttrName`.
-template <typename Owner, typename Key, typename Member, typename KeyOf>
+template <typename Owner, typename Key, typename Member, typename Observer, typename Handed,
+          typename KeyOf>
+requires KeyPassing<Handed, Key>
 constexpr auto keyedMembers(AttributeId id, char const* name, char const* keyAttrName,
                             HashMap2018<Key, Member> Owner::*member,
-                            void (Owner::NotifieeConst::*handler)(Key const&), KeyOf keyOf,
+                            void (Observer::*handler)(Handed), KeyOf keyOf,
                             Streaming streaming = Streaming::streamed) {
   AttrFlags const flags =
       streaming == Streaming::streamed ? AttrFlags::streamedMembers : AttrFlags::members;
@@ -117,10 +126,11 @@ struct ChildEntitiesAttribute : Attribute {
   using Type = HashMap2018<Name, Ptr<Entity>>;
 };
 
-template <typename Owner, typename Child>
+template <typename Owner, typename Child, typename Observer, typename Handed>
+requires KeyPassing<Handed, Name>
 constexpr auto children(AttributeId id, char const* name,
                         HashMap2018<Name, Ptr<Child>> Owner::*member,
-                        void (Owner::NotifieeConst::*handler)(Name const&)) {
+                        void (Observer::*handler)(Handed)) {
   return ChildrenAttribute<Owner, Child, decltype(handler)>{{id, name, AttrFlags::ownedEntities},
                                                             member,
                                                             handler};
@@ -138,10 +148,11 @@ struct ReferencesAttribute : Attribute {
   char const* keyAttrName = "name";  // a reference is stored by its entity alone
 };
 
-template <typename Owner, typename Target>
+template <typename Owner, typename Target, typename Observer, typename Handed>
+requires KeyPassing<Handed, Name>
 constexpr auto references(AttributeId id, char const* name,
                           HashMap2018<Name, Ptr<Target const>> Owner::*member,
-                          void (Owner::NotifieeConst::*handler)(Name const&)) {
+                          void (Observer::*handler)(Handed)) {
   return ReferencesAttribute<Owner, Target, decltype(handler)>{
       {id, name, AttrFlags::entityReferences},
       member,

@@ -49,9 +49,9 @@ class NotifieeList {
 };
 
 /// An observer of one object. It may live anywhere, on the stack too; while it is registered and
-/// holds its notifier, it is in that object's list. By default it holds a counted reference to its
-/// notifier, so that the object outlives its observers; a weak one lets the object go first, which
-/// detaches the observer.
+/// holds its notifier, it is in that object's list, and it hears while its notifications are on,
+/// as they are from the start. By default it holds a counted reference to its notifier, so that the
+/// object outlives its observers; a weak one lets the object go first, which detaches the observer.
 class PtrInterface::NotifieeConst : public PtrInterface {
  public:
   static AllocTrackTypeInfo zavAllocTrackTypeInfo_;
@@ -80,7 +80,7 @@ class PtrInterface::NotifieeConst : public PtrInterface {
   }
 
  protected:
-  NotifieeConst() = default;
+  NotifieeConst() { PtrInterface::hasNotificationActiveIs(true); }
 
   /// Whether the object is of the type that this observer observes.
   virtual bool accepts(PtrInterface const& /*object*/) const { return true; }

@@ -170,6 +170,12 @@ void Entity::ZavNboAttrLogSa::zavNotifieeForReactorIs(Ptr<NotifieeConst> const& 
   forwarder_ = forwarder;
 }
 
+void Entity::ZavNboAttrLogSa::hasNotificationActiveIs(bool active) {
+  if (active == hasNotificationActive()) return;
+  NotifieeConst::hasNotificationActiveIs(active);
+  if (forwarder_) forwarder_->hasNotificationActiveIs(active);
+}
+
 void Entity::ZavNboAttrLogSa::flagIs(U32 bit, bool set) {
   flags_ = Zav_BitSet(set ? flags_.bits() | bit : flags_.bits() & ~bit);
 }

@@ -242,6 +242,10 @@ class Entity::ZavNboAttrLogSa : public PtrInterface::NotifieeConst {
 
   /// The observer that hands the adapter its entity's changes.
   NotifieeConst* zavNotifieeForReactor() const { return forwarder_.get(); }
+
+  /// Switched off, the adapter hears none of the entity's changes, and so writes and marks none
+  /// of them; its forwarding observer follows, and the adapter follows its forwarding observer.
+  void hasNotificationActiveIs(bool active) override;
   void zavNotifieeForReactorIs(Ptr<NotifieeConst> const& forwarder);
 
   /// Runs one pass of the flow from `id`, while the output lets it, and answers the attribute at

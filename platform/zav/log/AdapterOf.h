@@ -2,11 +2,14 @@
 
 // The adapter of one level of an entity type: `T::ZavNboAttrLogSa`, for each `T` whose model lists
 // `Zav::streamAdapter()`. It names the level's streamed attributes and hands everything else to
-// the adapter above it, and at the root to the one implementation in <zav/log/Adapter.h>.
+// the adapter above it, and at the root to the one implementation in <zav/log/Adapter.h>. Its
+// forwarding observer is a `T::Notifiee`, the concrete observer class of the level.
 //
 //   class Settings : public Zav::Entity {
 //    public:
 //     using ZavNboAttrLogSa = Zav::StreamAdapterOf<Settings>;
+//     class NotifieeConst : public Zav::NotifieeOf<Settings, Zav::Entity::NotifieeConst> { ... };
+//     class Notifiee : public NotifieeConst {};
 //     ...
 //   };
 
@@ -50,8 +53,9 @@ class StreamAdapterOf : public StreamImpl::AdapterBase<Level> {
   };
 
   /// Hears the entity's changes and hands those of streamed attributes to its reactor, the
-  /// adapter. It holds the entity weakly; the adapter holds it.
-  class ZavNboAttrLogSaAdapter_ : public Level::NotifieeConst {
+  /// adapter. It holds the entity weakly; the adapter holds it. Its notifications and the
+  /// adapter's are switched on and off together, from either side.
+  class ZavNboAttrLogSaAdapter_ : public Level::Notifiee {
    public:
     ZavNboAttrLogSaAdapter_(Ptr<Entity> const& entity, StreamAdapterOf* reactor)
         : reactor_(reactor) {
@@ -66,6 +70,16 @@ class StreamAdapterOf : public StreamImpl::AdapterBase<Level> {
     bool onAttribute(AttributeId id, void const* key, ZavType const*) override {
       if (reactor_ != nullptr) reactor_->zavOnAttribute(id, key);
       return true;
+    }
+
+    // A zombie does not switch its adapter.
+    void hasNotificationActiveIs(bool active) override {
+      if (active == this->hasNotificationActive()) return;
+      Level::Notifiee::hasNotificationActiveIs(active);
+      if (reactor_ != nullptr && !this->zavMarkedForDeletion() &&
+          reactor_->hasNotificationActive() != active) {
+        reactor_->hasNotificationActiveIs(active);
+      }
     }
 
    private:

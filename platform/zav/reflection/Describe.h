@@ -192,8 +192,9 @@ constexpr ZavType describe() {
   type.attrs = attributeRecords<T>.data();
   type.attrCount = attributeRecords<T>.size();
   type.FromVoidPointer = &GenericIfPtrInterface::FromVoidPointer;
+  type.FromStrRep = &GenericIfPtrInterface::FromStrRep;
   type.genericIfAttributeOp = &entityAttributeOp<T>;
-  type.genericIfNotifiee = &GenericIfNotifiee_::make;
+  type.genericIfNotifiee = &GenericIfNotifiee_<T>::make;
   if constexpr (holdsIterable<T>()) {
     type.genericIfIterator = &entityIterator<T>;
     type.genericIfIteratorKey = &entityIteratorAt<T>;
@@ -211,7 +212,7 @@ constexpr ZavType describe() {
   type.flags = TypeFlags::entity;
   if constexpr (!std::is_void_v<StreamImpl::AdapterLevel<T>>) {
     type.flags = TypeFlags::streamedEntity;
-    type.childAttrLogIs = &childAttrLogIs;
+    if constexpr (holdsChildren<T>()) type.childAttrLogIs = &childAttrLogIs;
   }
   if constexpr (lists<T, ItemKind::streamAdapter>()) {
     type.newEntityForAttrLog = &GenericIfImpl::newEntityForAttrLog<T>;

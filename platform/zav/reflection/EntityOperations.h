@@ -13,31 +13,30 @@
 
 namespace Zav {
 
-/// An observer that hears every attribute of an entity by its id, for a program that knows the
-/// entity's type only by name. Made to hear an entity through its descriptor:
-///
-///   auto forwarder = entity->fwkType()->genericIfNotifiee(&observer);
-///   forwarder->notifierIs(entity);   // a `PtrInterface::NotifieeConst`
-///   forwarder->isRegisteredNotifieeIs(true);
-class GenericIfNotifiee {
- public:
-  /// `key` is null for an attribute without one.
-  virtual void onRawAttribute(AttributeId id, Ptr<GenericIf> const& key) = 0;
-
- protected:
-  ~GenericIfNotifiee() = default;
-};
-
 namespace GenericIfImpl {
 
-/// Forwards every notification of its notifier to a `GenericIfNotifiee`, which must outlive it.
-class GenericIfNotifiee_ final : public Entity::NotifieeConst {
+/// Hands one notification to a generic observer, the key wrapped in a handle, when `type` or a
+/// base of it has the attribute.
+void forwardRawAttribute(GenericIfNotifiee& observer, ZavType const& type, AttributeId id,
+                         void const* key, ZavType const* keyType);
+
+/// An observer of `T`, and so of `T`'s entities alone, that forwards each notification of `T`'s
+/// attributes to a generic observer, which must outlive it; those of a type derived from `T`
+/// it does not know.
+template <typename T>
+class GenericIfNotifiee_ final : public T::NotifieeConst {
  public:
   explicit GenericIfNotifiee_(GenericIfNotifiee& observer) : observer_(observer) {}
 
-  static Ptr<PtrInterface> make(GenericIfNotifiee* observer);
+  static Ptr<PtrInterface> make(GenericIfNotifiee* observer) {
+    if (observer == nullptr) throw TypeException("A generic observer is needed");
+    return allocate<GenericIfNotifiee_>(*observer);
+  }
 
-  bool onAttribute(AttributeId id, void const* key, ZavType const* keyType) override;
+  bool onAttribute(AttributeId id, void const* key, ZavType const* keyType) override {
+    forwardRawAttribute(observer_, T::_zavType, id, key, keyType);
+    return true;
+  }
 
  private:
   GenericIfNotifiee& observer_;
@@ -189,6 +188,15 @@ void* entityIteratorAt(void* object, ZavAttr const* attr, void* key,
 template <typename T>
 void* entityIterator(void* object, ZavAttr const* attr, IteratorVTable const** functions) {
   return entityIteratorAt<T>(object, attr, nullptr, functions);
+}
+
+/// Whether a collection of `T` makes entities, its children.
+template <typename T>
+constexpr bool holdsChildren() {
+  bool found = false;
+  forEachAttribute<T>(
+      [&]<typename Item>(Item const&) { found = found || OfKind<Item, ItemKind::children>; });
+  return found;
 }
 
 template <typename T>

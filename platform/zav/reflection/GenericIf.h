@@ -57,6 +57,24 @@ struct IteratorVTable {
   void (*iterDel)(void* iterator);
 };
 
+/// An observer that hears every attribute of an entity by its id, for a program that knows the
+/// entity's type only by name; `GenericIf::NotifieeConst`. An entity's descriptor makes the
+/// observer of its type that forwards to it, which attaches to entities of that type alone:
+///
+///   auto forwarder = entity->fwkType()->genericIfNotifiee(&observer);
+///   forwarder->notifierIs(entity);   // a `PtrInterface::NotifieeConst`
+///   forwarder->isRegisteredNotifieeIs(true);
+class GenericIfNotifiee {
+ public:
+  /// A scalar changed.
+  virtual void onRawAttribute(AttributeId /*id*/) {}
+  /// The member of a collection at `key` changed; `keyed` is true.
+  virtual void onRawAttribute(AttributeId /*id*/, Ptr<GenericIf> const& /*key*/, bool /*keyed*/) {}
+
+ protected:
+  ~GenericIfNotifiee() = default;
+};
+
 /// A handle to a value or an object, for a program that knows its type only by name:
 ///
 ///   auto key = Zav::typeNode("Tunnel::TunnelTable::TunnelId")->parse("5");
@@ -68,6 +86,7 @@ class GenericIf : public PtrInterface {
   using AttributeOp = Zav::AttributeOp;
   using Arguments = GenericIfArguments;
   using Operand = Ptr<GenericIf const>;
+  using NotifieeConst = GenericIfNotifiee;
   class Iterator;
 
   static AllocTrackTypeInfo zavAllocTrackTypeInfo_;

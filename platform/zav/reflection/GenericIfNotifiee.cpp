@@ -1,15 +1,18 @@
+#include <algorithm>
+
 #include <zav/reflection/EntityOperations.h>
 
 namespace Zav::GenericIfImpl {
 
-Ptr<PtrInterface> GenericIfNotifiee_::make(GenericIfNotifiee* observer) {
-  if (observer == nullptr) throw TypeException("A generic observer is needed");
-  return allocate<GenericIfNotifiee_>(*observer);
-}
-
-bool GenericIfNotifiee_::onAttribute(AttributeId id, void const* key, ZavType const* keyType) {
-  observer_.onRawAttribute(id, key != nullptr ? keyType->genericIf(key) : nullptr);
-  return true;
+void forwardRawAttribute(GenericIfNotifiee& observer, ZavType const& type, AttributeId id,
+                         void const* key, ZavType const* keyType) {
+  auto const has = [&](ZavAttr const& attr) { return attr.id == id; };
+  if (!std::ranges::any_of(type.attributes(), has)) return;
+  if (key == nullptr) {
+    observer.onRawAttribute(id);
+  } else {
+    observer.onRawAttribute(id, keyType->genericIf(key), true);
+  }
 }
 
 }  // namespace Zav::GenericIfImpl

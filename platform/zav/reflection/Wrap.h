@@ -20,6 +20,11 @@ class GenericIfPtrInterface final : public GenericIf {
   /// No object gives no handle.
   static Ptr<GenericIf> FromVoidPointer(ZavType const* type, void const* object, bool isConst);
 
+  /// A new entity of the type, which the text names as the type's constructor takes a name. A
+  /// type that cannot be made from a name alone refuses, as a nameless one does any text but the
+  /// empty one.
+  static Ptr<GenericIf> FromStrRep(ZavType const* type, String const& text, bool isConst);
+
   GenericIfPtrInterface(Ptr<PtrInterface const> object, bool isConst)
       : GenericIf(isConst), object_(std::move(object)) {}
 

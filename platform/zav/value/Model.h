@@ -90,7 +90,17 @@ struct Attribute {
   AttributeId id;
   char const* name;
   AttrFlags flags;
+  /// Of an attribute that a derived type declares again: whether the descriptor lists it where
+  /// the base's stood, instead of among the derived type's own.
+  bool inBasesPlace = false;
 };
+
+/// Declares a base's attribute again in the base's place, as a derived record's own `hash`.
+template <std::derived_from<Attribute> Item>
+constexpr Item inBasesPlace(Item item) {
+  item.inBasesPlace = true;
+  return item;
+}
 
 template <typename Owner, typename Member>
 struct Field {

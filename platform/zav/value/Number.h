@@ -4,6 +4,7 @@
 
 #include <compare>
 #include <concepts>
+#include <string_view>
 #include <type_traits>
 
 #include <zav/core/Layout.h>
@@ -46,6 +47,11 @@ struct Bounds {
 
 [[noreturn]] void throwOutOfBounds(ZavType const& type, Bounds const& bounds);
 
+/// The number of a bounded number's text. A number is read at any width, so that one too large
+/// for its field is refused with the type's range text, as one just above the bound is; a text
+/// that is no number is refused as the field of width `widest` refuses it.
+U64 boundedDecimal(std::string_view text, ZavType const& type, Bounds const& bounds, U64 widest);
+
 /// A number within `Derived::bounds`. The constructor and the parser check that; arithmetic, the
 /// attribute-log reader and bytes from shared memory can all lead outside.
 template <typename Derived, typename Rep>
@@ -67,6 +73,11 @@ class BoundedNumber : public Number<Derived, Rep> {
     if (value > Derived::bounds.upper) throwOutOfBounds(Derived::_zavType, Derived::bounds);
     return static_cast<Rep>(value);
   }
+};
+
+template <typename T>
+concept Bounded = SingleNumber<T> && requires {
+  { T::bounds } -> std::convertible_to<Bounds>;
 };
 
 /// A position from 0 to `last`. Sums wrap at the width of `Rep` and are checked only when used.

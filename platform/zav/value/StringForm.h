@@ -8,10 +8,12 @@
 
 #include <cstddef>
 #include <iosfwd>
+#include <limits>
 #include <string>
 #include <string_view>
 
 #include <zav/value/Enum.h>
+#include <zav/value/Number.h>
 #include <zav/value/Text.h>
 #include <zav/value/Visit.h>
 
@@ -122,6 +124,11 @@ void parseAttributes(T& value, Cursor& cursor, Cursor const& end) {
     throwHasNoParser(T::_zavType);
   } else if constexpr (lists<T, ItemKind::textForm>()) {
     value = T(takeText(cursor, end));
+  } else if constexpr (Bounded<T>) {
+    value = T(boundedDecimal(takeBareField(cursor, end),
+                             T::_zavType,
+                             T::bounds,
+                             std::numeric_limits<typename T::Rep>::max()));
   } else {
     RecordSyntax syntax(T::_zavType, printedCount<T>);
     forEachPrinted<T>([&](auto const& attribute) {

@@ -82,16 +82,50 @@ constexpr bool declares(AttributeId id) {
   return found;
 }
 
-/// Every attribute, in the order of the descriptor: the base's that `T` does not declare again,
-/// then its own.
+template <typename T>
+constexpr bool inherits(AttributeId id);
+
+/// Whether `T` declares an attribute of that id again in its base's place.
+template <typename T>
+constexpr bool replacesInPlace(AttributeId id) {
+  bool found = false;
+  forEachOwnAttribute<T>([&](Attribute const& attribute) {
+    found = found || (attribute.inBasesPlace && attribute.id == id);
+  });
+  return found;
+}
+
+/// Every attribute, in the order of the descriptor: the base's first, then `T`'s own. An attribute
+/// that `T` declares again takes `T`'s place among them, unless it is declared in the base's place.
 template <typename T, typename Visitor>
 constexpr void forEachAttribute(Visitor const& visit) {
   if constexpr (Extends<T>) {
-    forEachAttribute<BaseOf<T>>([&](auto const& attribute) {
-      if (!declares<T>(attribute.id)) visit(attribute);
+    forEachAttribute<BaseOf<T>>([&](auto const& inherited) {
+      if (!declares<T>(inherited.id)) {
+        visit(inherited);
+      } else if (replacesInPlace<T>(inherited.id)) {
+        forEachOwnAttribute<T>([&](auto const& own) {
+          if (own.id == inherited.id) visit(own);
+        });
+      }
     });
+    forEachOwnAttribute<T>([&](auto const& own) {
+      if (!(own.inBasesPlace && inherits<T>(own.id))) visit(own);
+    });
+  } else {
+    forEachOwnAttribute<T>(visit);
   }
-  forEachOwnAttribute<T>(visit);
+}
+
+/// Whether a base of `T` has an attribute of that id.
+template <typename T>
+constexpr bool inherits(AttributeId id) {
+  bool found = false;
+  if constexpr (Extends<T>) {
+    forEachAttribute<BaseOf<T>>(
+        [&](auto const& attribute) { found = found || attribute.id == id; });
+  }
+  return found;
 }
 
 template <typename T>

@@ -1,4 +1,7 @@
+#include <filesystem>
+#include <functional>
 #include <map>
+#include <memory>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -120,6 +123,64 @@ TEST_F(Following, SleepIsRefusedWhileAChangeWaits) {
   EXPECT_FALSE(reader_->sleep());
   follower_.catchUp(*reader_);
   EXPECT_TRUE(reader_->sleep());
+}
+
+/// Puts a directory where the file is, for as long as it lives.
+class DirectoryInPlace {
+ public:
+  explicit DirectoryInPlace(std::string path) : path_(std::move(path)) {
+    std::filesystem::rename(path_, path_ + ".aside");
+    std::filesystem::create_directory(path_);
+  }
+  DirectoryInPlace(DirectoryInPlace const&) = delete;
+  ~DirectoryInPlace() {
+    std::filesystem::remove(path_);
+    std::filesystem::rename(path_ + ".aside", path_);
+  }
+
+ private:
+  std::string path_;
+};
+
+// The file is replaced by one that rewrites every row, and the reader cannot open it for a while:
+// it must neither tell of rows gone that are there nor forget to look again.
+TEST_F(Following, AReaderThatCannotAttachToAReplacedFileKeepsItsRowsAndTriesAgain) {
+  struct Case {
+    char const* what;
+    std::function<std::shared_ptr<void>(std::string const& path)> refuse;  // while it is held
+  };
+  std::vector<Case> cases{{"a directory lies in its place", [](std::string const& path) {
+                             return std::make_shared<DirectoryInPlace>(path);
+                           }}};
+  if (Testing::NoFreeDescriptor::possible()) {
+    cases.push_back({"no descriptor is free", [](std::string const&) {
+                       return std::make_shared<Testing::NoFreeDescriptor>();
+                     }});
+  }
+  for (Case const& each : cases) {
+    SCOPED_TRACE(each.what);
+    change(500);
+    follower_.catchUp(*reader_);
+    std::map<U64, U64> const before = follower_.rows;
+    std::string const path = writer_->path();
+    writer_.reset();
+    Table::cleanup(path);
+    writer_ = Table::writer(path, rowFormat, 256);
+    for (auto const& [number, version] : before) {
+      writer_->write(NumberKey(number).key(), Testing::rowOf(number, version + 1));
+    }
+
+    reader_->recheck();  // as the manager does when the file is replaced
+    {
+      std::shared_ptr<void> const refusing = each.refuse(path);
+      for (int poll = 0; poll != 3; ++poll) {
+        EXPECT_THROW(reader_->poll(follower_, 1000), Pondo::MountException);
+        EXPECT_EQ(follower_.rows, before);
+      }
+    }
+    follower_.catchUp(*reader_);
+    EXPECT_EQ(follower_.rows, rowsIn(*writer_));
+  }
 }
 
 }  // namespace

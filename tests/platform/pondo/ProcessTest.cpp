@@ -130,6 +130,40 @@ TEST(Crash, AKilledWriterKeepsEveryReturnedWriteAndTheOneUnderWayIsWholeOrAbsent
   }
 }
 
+// Every change of this writer adds or removes a row, so that a kill between the change and its
+// count shows; the kill lands after a random number of changes, at whatever instruction.
+TEST(Crash, RightAfterAWriterIsKilledTheCountTheWalkAndWhatWasToldAgree) {
+  Testing::TemporaryDirectory directory;
+  std::string const path = directory / "table";
+  std::unique_ptr<Table> const reader = Table::reader(path, rowFormat);
+  Testing::Follower follower(reader.get());
+  std::mt19937 random(17);
+  for (int round = 0; round != 300; ++round) {
+    Child writer([&]() -> int {
+      std::unique_ptr<Table> const table = Table::writer(path, rowFormat, 16);
+      for (U64 step = 0;; ++step) {
+        NumberKey const key(step % 64);
+        if (!table->remove(key.key(), nullptr))
+          table->write(key.key(), Testing::rowOf(key.number, step));
+      }
+    });
+    U64 const until = reader->sequence() + 1 + random() % 3000;
+    ASSERT_TRUE(Testing::waitUntil([&] {
+      reader->recheck();  // attaches to the file once there is one
+      reader->poll(follower, 100);
+      return reader->sequence() >= until;
+    }));
+    writer.kill();
+    writer.wait();
+
+    reader->recheck();  // as the writer's file closing tells a reader
+    follower.catchUp(*reader);
+    std::map<U64, U64> const walked = rowsIn(*reader);
+    ASSERT_EQ(follower.rows, walked) << "round " << round;
+    ASSERT_EQ(reader->rows(), walked.size()) << "round " << round;
+  }
+}
+
 TEST(Growth, AReaderInAnotherProcessFollowsAWriterToAMillionRows) {
   U64 const rows = sizeof(void*) == 8 ? 1'000'000 : 200'000;
   Testing::TemporaryDirectory directory;
@@ -155,6 +189,35 @@ TEST(Growth, AReaderInAnotherProcessFollowsAWriterToAMillionRows) {
   follower.catchUp(*reader);
   EXPECT_EQ(reader->rows(), rows);
   EXPECT_EQ(Testing::versionIn(*reader, rows - 1), 1U);
+}
+
+// The writer fills a new table again and again, so that its file grows every few hundred rows.
+TEST(Growth, AReaderMountsBesideAWriterThatGrowsTheFileAtAnyMoment) {
+  Testing::TemporaryDirectory directory;
+  std::string const path = directory / "table";
+  Child writer([&]() -> int {
+    for (;;) {
+      {
+        std::unique_ptr<Table> const table = Table::writer(path, rowFormat, 16);
+        for (U64 number = 0; number != 3000; ++number) {
+          table->write(NumberKey(number).key(), Testing::rowOf(number, 1));
+        }
+      }
+      Table::cleanup(path);
+    }
+  });
+  ASSERT_TRUE(Testing::waitUntil([&] { return std::filesystem::exists(path); }));
+  int refused = 0;
+  std::string why;
+  for (int mount = 0; mount != 100'000; ++mount) {
+    try {
+      Table::reader(path, rowFormat);
+    } catch (std::exception const& error) {
+      ++refused;
+      why = error.what();
+    }
+  }
+  EXPECT_EQ(refused, 0) << why;
 }
 
 TEST(Full, AWriteThatFindsNoRoomRaisesAndLeavesEveryRowWhileRemovalsStillWork) {

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bravik/Corruption.h>
 #include <pondo/Layout.h>
 #include <vessra/EntityManager.h>
 
@@ -40,6 +41,21 @@ bool settle(EntityManager& manager, std::function<bool()> const& done) {
     pollfd readable{manager.fileDescriptor(), POLLIN, 0};
     if (::poll(&readable, 1, 10'000) != 1) return false;
     manager.dispatch();
+  }
+  return true;
+}
+
+/// Dispatches until `done()`, counting the errors that the dispatches raise on the way; false once
+/// a hundred dispatches have raised.
+bool settleThroughErrors(EntityManager& manager, std::function<bool()> const& done, int& errors) {
+  while (!done()) {
+    pollfd readable{manager.fileDescriptor(), POLLIN, 0};
+    if (::poll(&readable, 1, 10'000) != 1) return false;
+    try {
+      manager.dispatch();
+    } catch (std::exception const&) {
+      if (++errors == 100) return false;
+    }
   }
   return true;
 }
@@ -350,6 +366,92 @@ TEST_F(Manager, AListenerMayCloseItsOwnTableAndMountAnotherWhileItIsTold) {
   write(*writer, 99, 1);
   EXPECT_TRUE(settle(*manager_, [&] { return closing.other->follower.rows.size() == 51; }));
   EXPECT_EQ(closing.told, 1);
+}
+
+// The followers are polled in the order in which they were mounted, so the one in the middle
+// raises with another yet to be polled: either its listener throws once, or its file is damaged
+// and every poll of it raises.
+TEST_F(Manager, AnErrorInOneTablesPollReachesTheCallerAndCostsTheOtherTablesNothing) {
+  for (bool const damaged : {false, true}) {
+    SCOPED_TRACE(damaged ? "a damaged table" : "a listener that throws once");
+    std::string const directory = damaged ? "damaged/" : "throwing/";
+    std::vector<std::unique_ptr<Pondo::Table>> writers;
+    for (char const* name : {"first", "middle", "last"}) {
+      writers.push_back(manager_->mountWriter(directory + name, rowFormat, 16));
+      for (U64 number = 0; number != 20; ++number) write(*writers.back(), number, 1);
+    }
+    if (damaged) {
+      U64 const outside = Pondo::Layout::indexWord(7, U64{1} << 34);
+      int const fd = ::open(writers[1]->path().c_str(), O_WRONLY);
+      ASSERT_EQ(::pwrite(fd, &outside, sizeof outside, offsetof(Pondo::Layout::Header, index)), 8);
+      ::close(fd);
+    }
+
+    struct ThrowingOnce : Testing::Follower {
+      void onKey(Pondo::Key key) override {
+        if (!thrown) {
+          thrown = true;
+          throw std::runtime_error("a listener's own error");
+        }
+        Follower::onKey(key);
+      }
+      bool thrown = false;
+    } middle;
+    auto const first = mountReader(directory + "first");
+    middle.table = manager_->mountReader(directory + "middle", rowFormat, middle).release();
+    std::unique_ptr<Pondo::Table const> const holdsMiddle(middle.table);
+    auto const last = mountReader(directory + "last");
+
+    int errors = 0;
+    auto const heardAll = [&](U64 version) {
+      return settleThroughErrors(
+          *manager_,
+          [&] {
+            // The key that its listener threw on was told; the rest follow at version 1.
+            bool const middleDone = damaged || version == 1 || rowsOf(*writers[1]) == middle.rows;
+            return errors != 0 && middleDone && first->follower.rows == rowsOf(*writers[0]) &&
+                   last->follower.rows == rowsOf(*writers[2]) &&
+                   first->follower.rows.begin()->second == version;
+          },
+          errors);
+    };
+    EXPECT_TRUE(heardAll(1));
+    // Every table changes again after the error, so that each follower must still be queued.
+    for (auto const& writer : writers) {
+      if (damaged && writer == writers[1]) continue;
+      for (U64 number = 0; number != 20; ++number) write(*writer, number, 2);
+    }
+    EXPECT_TRUE(heardAll(2));
+    EXPECT_EQ(errors == 1, !damaged) << errors << " errors";
+  }
+}
+
+// The file is replaced by one that rewrites every row, and the reader finds no descriptor free to
+// open it: it must neither tell of rows gone that are there nor stop trying.
+TEST_F(Manager, AReaderThatCannotAttachToAReplacedFileKeepsItsRowsAndTriesAgain) {
+  if (!Testing::NoFreeDescriptor::possible()) GTEST_SKIP() << "needs a process without descriptors";
+  auto writer = manager_->mountWriter("tunnels", rowFormat, 16);
+  for (U64 number = 0; number != 20; ++number) write(*writer, number, 1);
+  auto const reader = mountReader("tunnels");
+  ASSERT_TRUE(settle(*manager_, [&] { return reader->follower.rows == rowsOf(*writer); }));
+  std::map<U64, U64> const before = reader->follower.rows;
+
+  writer.reset();
+  manager_->cleanup("tunnels");
+  writer = manager_->mountWriter("tunnels", rowFormat, 16);
+  for (U64 number = 0; number != 20; ++number) write(*writer, number, 2);
+  {
+    Testing::NoFreeDescriptor const none;
+    for (int dispatch = 0; dispatch != 3; ++dispatch) {
+      EXPECT_PRED_FORMAT2(testing::IsSubstring,
+                          "Too many open files",
+                          Testing::errorOf<Pondo::MountException>([&] { manager_->dispatch(); }));
+      EXPECT_EQ(reader->follower.rows, before);
+    }
+  }
+  EXPECT_TRUE(settle(*manager_, [&] { return reader->follower.rows == rowsOf(*writer); }));
+  write(*writer, 20, 3);  // heard only if the new file is watched
+  EXPECT_TRUE(settle(*manager_, [&] { return reader->follower.rows == rowsOf(*writer); }));
 }
 
 }  // namespace

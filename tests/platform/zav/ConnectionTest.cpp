@@ -30,6 +30,7 @@ class Settings : public Zav::Entity {
     virtual void onWeight(Zav::String const&) {}
     virtual void onLevel() {}
   };
+  class Notifiee : public NotifieeConst {};
 
   static constexpr auto model() {
     return Zav::extending<Zav::Entity>(

@@ -97,7 +97,12 @@ TEST(Value, TheParserNamesTheAttributeThatItRefuses) {
        "18446744073709551617",
        "hours: '18446744073709551617' is not a number from 0 to 65535"},
       {": 7", ": 10", "level: Level::value < Level::min or > Level::max not allowed"},
-      {": 7", ": 257", "level: value: '257' is not a number from 0 to 255"},
+      // A bounded number refuses any number above its bound alike, whatever its field holds.
+      {": 7", ": 257", "level: Level::value < Level::min or > Level::max not allowed"},
+      {": 7",
+       ": 18446744073709551617",
+       "level: Level::value < Level::min or > Level::max not allowed"},
+      {": 7", ": -1", "level: value: '-1' is not a number from 0 to 255"},
       {"green", "blue", "colour: 'blue' is not a value of Sample::Colour"},
       {"green", "4294967297", "colour: '4294967297' is not a value of Sample::Colour"},
       {"True", "1", "on: '1' is not True or False"},

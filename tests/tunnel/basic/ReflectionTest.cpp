@@ -132,18 +132,18 @@ TEST(Descriptors, OfTheBasicTypes) {
   expectRegistered(
       "Tunnel::",
       {
-          {"IpsecVtiTunnelInfo", "L3TunnelInfo() 81ffff " + l3 + " 2h:hash 130s:ipsecTableIndex"},
+          {"IpsecVtiTunnelInfo", "L3TunnelInfo() 81ffff 2h:hash " + l3 + " 130s:ipsecTableIndex"},
           {"GreTunnelInfoTable", infoTable},
           {"L3TunnelInfo", "() 81ffff 2h:hash " + l3},
           {"GreHdrFlagsType",
            "() 91ffff 0e:noFlag 32768e:checksumFlag 8192e:keyFlag 4096e:sequenceFlag "
            "7e:versionMask"},
-          {"GreTunnelInfo", "L3TunnelInfo() 81ffff " + l3 + " 2h:hash " + gre},
+          {"GreTunnelInfo", "L3TunnelInfo() 81ffff 2h:hash " + l3 + " " + gre},
           {"L3TunnelInfoTable", infoTable},
           {"IpsecVtiTunnelInfoTable", infoTable},
           {"IpsecGreTunnelInfoTable", infoTable},
           {"IpsecGreTunnelInfo",
-           "GreTunnelInfo() 81ffff " + l3 + " " + gre + " 2h:hash 258s:ipsecTableIndex"},
+           "GreTunnelInfo() 81ffff 2h:hash " + l3 + " " + gre + " 258s:ipsecTableIndex"},
           {"TunnelTable::TunnelType",
            "() 91ffff 0e:invalidTunnel 1e:bgpLuPushTunnel 2e:bgpLuTunnel 3e:ldpTunnel "
            "4e:nexthopTunnel 5e:staticTunnel 6e:evpnVxlanTunnel 7e:srTunnel "

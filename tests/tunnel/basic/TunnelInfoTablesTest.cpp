@@ -11,8 +11,11 @@
 #include <zav/reflection/EntityOperations.h>
 #include <zav/reflection/Wrap.h>
 
+#include "support/RawRecorder.h"
+
 namespace {
 
+using Testing::RawRecorder;
 using namespace Tunnel;
 
 template <typename Table>
@@ -125,20 +128,14 @@ TEST(TunnelInfoTable, TellsRecordsApartByEveryStoredFieldAndOnlyThose) {
   EXPECT_FALSE(vti->entryHas(protectedInfo));
 }
 
-/// Hears attributes by id, as a program that knows the type only by name.
-struct RawRecorder : Zav::GenericIfNotifiee {
-  void onRawAttribute(Zav::AttributeId id, Zav::Ptr<Zav::GenericIf> const& key) override {
-    heard.push_back(std::to_string(id) +
-                    (key ? " ttl " + std::string(key->get("ttl")->strRep()) : ""));
-  }
-  std::vector<std::string> heard;
-};
-
 TEST(TunnelInfoTable, ReflectionReachesTheSetByName) {
   Zav::ZavType const* const type = Zav::typeNode("Tunnel::IpsecGreTunnelInfoTable");
   ASSERT_NE(type, nullptr);
   auto const table = type->construct({Zav::wrap(Zav::Name("ipsecGre"))});
   RawRecorder raw;
+  raw.keyText = [](Zav::GenericIf const& key) {
+    return "ttl " + std::string(key.get("ttl")->strRep());
+  };
   auto const forwarder = type->genericIfNotifiee(&raw);
   auto* const observer = static_cast<Zav::PtrInterface::NotifieeConst*>(forwarder.get());
   observer->notifierIs(Zav::unwrap<Zav::Ptr<Zav::Entity>>(table));

@@ -14,10 +14,12 @@
 #include <zav/reflection/Wrap.h>
 
 #include "support/Checks.h"
+#include "support/RawRecorder.h"
 #include "support/Traces.h"
 
 namespace {
 
+using Testing::RawRecorder;
 using namespace Tunnel::TunnelTable;
 using Testing::errorOf;
 
@@ -27,7 +29,7 @@ struct Recorder : TunnelRibNameIdMap::NotifieeConst {
     notifierIs(map);
     isRegisteredNotifieeIs(true);
   }
-  void onNameToId(Zav::String const& name) override {
+  void onNameToId(Zav::String name) override {
     heard.push_back(std::string(name));
     if (onName) onName();
   }
@@ -88,6 +90,14 @@ TEST(TunnelRibNameIdMap, TracesEachStepAtLevel8) {
       lines[1].ends_with(" getFreeId const Tunnel::TunnelTable::TunnelRibId "
                          "Tunnel::TunnelTable::TunnelRibNameIdMap::getFreeId()"))
       << lines[1];
+
+  // The empty name is traced as it came, suffix and all.
+  map->tunnelRibNameIs("");
+  map->tunnelRibNameDel("");
+  auto const empty = trace.take();
+  ASSERT_EQ(empty.size(), 3U);
+  EXPECT_TRUE(empty[0].ends_with("tunnelRibNameIs(Zav::String) - tunnel-rib: ")) << empty[0];
+  EXPECT_TRUE(empty[2].ends_with("tunnelRibNameDel(Zav::String) - tunnel-rib: ")) << empty[2];
 }
 
 TEST(TunnelRibId, IsANumberWhoseDefaultIsNone) {
@@ -163,14 +173,6 @@ TEST(Entity, AHandlerMayChangeAnythingAndTheOthersStillHear) {
     EXPECT_NE(std::ranges::find(third->heard, "a"), third->heard.end());
   }
 }
-
-/// Hears attributes by id, as a program that knows the type only by name.
-struct RawRecorder : Zav::GenericIfNotifiee {
-  void onRawAttribute(Zav::AttributeId id, Zav::Ptr<Zav::GenericIf> const& key) override {
-    heard.push_back(std::to_string(id) + (key ? " " + std::string(key->strRep()) : ""));
-  }
-  std::vector<std::string> heard;
-};
 
 TEST(Entity, ReflectionReachesTheEntityThroughItsOwnOperations) {
   Zav::ZavType const* const type = Zav::typeNode("Tunnel::TunnelTable::TunnelRibNameIdMap");

@@ -13,9 +13,11 @@
 #include <zav/reflection/Wrap.h>
 
 #include "support/Checks.h"
+#include "support/RawRecorder.h"
 
 namespace {
 
+using Testing::RawRecorder;
 using namespace Tunnel::Decap;
 using Testing::errorOf;
 using Tivor::IntfId;
@@ -49,7 +51,7 @@ struct InputRecorder : ConfigInput::NotifieeConst {
     notifierIs(input);
     isRegisteredNotifieeIs(true);
   }
-  void onDecapGroup(Zav::Name const& name) override {
+  void onDecapGroup(Zav::Name name) override {
     auto const input = notifier();  // a reference, even while the input is being freed
     auto const group = input->decapGroup(name);
     heard.push_back(std::string(name) + (group && group->parent() == input.get() ? "+" : "-"));
@@ -205,7 +207,7 @@ struct ConfigRecorder : Config::NotifieeConst {
     notifierIs(config);
     isRegisteredNotifieeIs(true);
   }
-  void onDecapGroup(Zav::Name const& name) override { heard.emplace_back(name); }
+  void onDecapGroup(Zav::Name name) override { heard.emplace_back(name); }
   void onReady() override { heard.emplace_back("ready"); }
   std::vector<std::string> heard;
 };
@@ -271,14 +273,6 @@ TEST(Config, ReleasesEveryGroupThatItRefersTo) {
     EXPECT_EQ(liveGroups(), groupsBefore);
   }
 }
-
-/// Hears attributes by id, as a program that knows the type only by name.
-struct RawRecorder : Zav::GenericIfNotifiee {
-  void onRawAttribute(Zav::AttributeId id, Zav::Ptr<Zav::GenericIf> const& key) override {
-    heard.push_back(std::to_string(id) + (key ? " " + std::string(key->strRep()) : ""));
-  }
-  std::vector<std::string> heard;
-};
 
 TEST(ConfigInput, ReflectionMakesGroupsByName) {
   Zav::ZavType const* const type = Zav::typeNode("Tunnel::Decap::ConfigInput");

@@ -23,13 +23,13 @@ struct CapabilityRecorder : Capability::NotifieeConst {
     isRegisteredNotifieeIs(true);
   }
   void onDecapSupported() override { heard.emplace_back("decapSupported"); }
-  void onDecapIpSrcSupported(TunnelDecapIpSrc const& source) override {
+  void onDecapIpSrcSupported(TunnelDecapIpSrc source) override {
     heard.push_back("ipSrc " + std::string(Zav::stringValue(source)));
   }
-  void onDecapTunnelTypeSupported(TunnelType const& type) override {
+  void onDecapTunnelTypeSupported(TunnelType type) override {
     heard.push_back("tunnelType " + std::string(Zav::stringValue(type)));
   }
-  void onDecapTunnelIp6DestinationSupported(TunnelType const& type) override {
+  void onDecapTunnelIp6DestinationSupported(TunnelType type) override {
     heard.push_back("ip6Destination " + std::string(Zav::stringValue(type)));
   }
   std::vector<std::string> heard;

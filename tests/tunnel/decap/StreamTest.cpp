@@ -140,7 +140,7 @@ TEST(DecapStream, AGroupThatAnObserverRemovesAsItArrivesIsNotUsed) {
   auto const original = configInputFactory("input");
   auto const copy = configInputFactory("input");
   struct Refuser : ConfigInput::NotifieeConst {
-    void onDecapGroup(Zav::Name const& name) override {
+    void onDecapGroup(Zav::Name name) override {
       auto const input = boost::const_pointer_cast<ConfigInput>(notifier());
       if (name == "refused" && input->decapGroup(name)) input->decapGroupDel(name);
     }

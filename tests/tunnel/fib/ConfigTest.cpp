@@ -2,7 +2,9 @@
 // entities that keep them.
 
 #include <algorithm>
+#include <concepts>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 #include <zav/reflection/Wrap.h>
 
 #include "support/Outline.h"
+#include "support/RawRecorder.h"
 #include "support/Samples.h"
 
 namespace {
@@ -169,22 +172,16 @@ struct Samples<Tunnel::NexthopGroup::Config> : NexthopGroupSamples {
 template <typename Owner>
 struct Recorder : Owner::NotifieeConst {
   using Key = decltype(Samples<Owner>::absent());
+  // The static configuration hands its observers the name by value.
+  using Handed = std::conditional_t<std::same_as<Owner, Tunnel::Static::Config>, Key, Key const&>;
 
   explicit Recorder(Zav::Ptr<Owner const> const& owner) {
     this->notifierIs(owner);
     this->isRegisteredNotifieeIs(true);
   }
-  void onEntry(Key const& key) override {
+  void onEntry(Handed key) override {
     auto const owner = this->notifier();
     heard.push_back(std::string(Zav::valueToStrep(key)) + (owner->entryHas(key) ? "+" : "-"));
-  }
-  std::vector<std::string> heard;
-};
-
-/// Hears attributes by id, as a program that knows the type only by name.
-struct RawRecorder : Zav::GenericIfNotifiee {
-  void onRawAttribute(Zav::AttributeId id, Zav::Ptr<Zav::GenericIf> const& key) override {
-    heard.push_back(std::to_string(id) + (key ? " " + std::string(key->strRep()) : ""));
   }
   std::vector<std::string> heard;
 };

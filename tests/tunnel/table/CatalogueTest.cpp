@@ -21,7 +21,7 @@ struct Recorder : TunnelTableInfoCollection::NotifieeConst {
     notifierIs(rows);
     isRegisteredNotifieeIs(true);
   }
-  void onTableInfo(Zav::String const& name) override {
+  void onTableInfo(Zav::String name) override {
     heard.push_back(std::string(name) + (notifier()->tableInfoHas(name) ? "+" : "-"));
   }
   std::vector<std::string> heard;

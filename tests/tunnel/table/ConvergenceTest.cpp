@@ -10,16 +10,17 @@
 #include <zav/reflection/EntityOperations.h>
 #include <zav/reflection/Wrap.h>
 
+#include "support/RawRecorder.h"
+
 namespace {
 
+using Testing::RawRecorder;
 using namespace Tunnel::TunnelTable;
 
 TEST(TunnelConvergence, KeepsANumberPerTunnelRibAndTellsOnlyOfChanges) {
   auto const convergence = tunnelConvergenceFactory("convergence");
   struct Recorder : TunnelConvergence::NotifieeConst {
-    void onTunnelRibConvergenceSeqno(TunnelRibId const& id) override {
-      heard.push_back(id.value());
-    }
+    void onTunnelRibConvergenceSeqno(TunnelRibId id) override { heard.push_back(id.value()); }
     std::vector<U32> heard;
   } recorder;
   recorder.notifierIs(convergence);
@@ -67,14 +68,6 @@ TEST(BgpLuConvergence, StartsUnconvergedAndTellsOnlyOfChanges) {
   EXPECT_EQ(convergence->bgpLuConvergenceSeqno(), U64{1} << 40);
   EXPECT_EQ(recorder.heard, (std::vector<std::string>{"converged", "seqno"}));
 }
-
-/// Hears attributes by id, as a program that knows the type only by name.
-struct RawRecorder : Zav::GenericIfNotifiee {
-  void onRawAttribute(Zav::AttributeId id, Zav::Ptr<Zav::GenericIf> const& key) override {
-    heard.push_back(std::to_string(id) + (key ? " " + std::string(key->strRep()) : ""));
-  }
-  std::vector<std::string> heard;
-};
 
 /// An entity of the type, made by name, and an observer of it by id.
 struct ByName {

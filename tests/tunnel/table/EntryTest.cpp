@@ -204,6 +204,35 @@ TEST(Entry, RefusesAnIdOrVniOutOfRangeFromAPeerOrAText) {
             "VniExt::value < VniExt::min or > VniExt::max not allowed");
 }
 
+TEST(Entry, AnIndexParsedAboveItsBoundRaisesItsRangeTextHoweverWideTheNumber) {
+  std::string const via = "ViaIndex::value < ViaIndex::min or > ViaIndex::max not allowed";
+  std::string const name = "NameIndex::value < NameIndex::min or > NameIndex::max not allowed";
+  struct {
+    char const* type;
+    char const* text;
+    std::string error;  ///< empty where the text parses
+  } const cases[] = {
+      {"ViaIndex", "511", ""},
+      {"ViaIndex", "512", via},
+      {"ViaIndex", "65536", via},  // above the 16 bits that hold it
+      {"ViaIndex", "18446744073709551616", via},
+      {"ViaIndex", "-1", "value: '-1' is not a number from 0 to 65535"},
+      {"NameIndex", "127", ""},
+      {"NameIndex", "128", name},
+      {"NameIndex", "256", name},  // above its 8 bits
+  };
+  for (auto const& [type, text, error] : cases) {
+    SCOPED_TRACE(std::string(type) + " " + text);
+    Zav::ZavType const* const index = Zav::typeNode(std::string("Tunnel::TunnelTable::") + type);
+    ASSERT_NE(index, nullptr);
+    if (error.empty()) {
+      EXPECT_EQ(index->parse(text)->strRep(), text);
+    } else {
+      EXPECT_EQ(errorOf([&] { index->parse(text); }), error);
+    }
+  }
+}
+
 TEST(Entry, ALinkBandwidthComparesAsAFloat) {
   auto const entry = [](float bandwidth) {
     return with(BgpLuTunnelTableEntry(), [&](auto& made) { made.bgpLinkBwIs(bandwidth); });

@@ -1,15 +1,18 @@
 // Tables mounted by their identifier, published by one process and observed by another.
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <set>
 
 #include <gtest/gtest.h>
 
+#include <pondo/Layout.h>
 #include <tunnel/fib/TunnelFib.h>
 #include <tunnel/table/TunnelMount.h>
 #include <tunnel/table/TunnelTable.h>
@@ -286,6 +289,105 @@ TEST(Mount, DamagedRowsTakeTheCorruptionRoadWithEitherOutcome) {
   writer->entryOnCorruptionIs(ZavPondo::OnCorruption::detach);
   EXPECT_EQ(errorOf<Bravik::AssertException>([&] { writer->entryDel(idOf(ldpTunnel, 5)); }),
             "PondoMap::safeRemove() in no man's land");
+}
+
+/// Points every row that the index of a table file holds outside the file, as damage would.
+void misplaceEveryRow(std::string const& path) {
+  namespace Layout = Pondo::Layout;
+  int const fd = ::open(path.c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  auto const read = [&](U64 offset) {
+    U64 word = 0;
+    EXPECT_EQ(::pread(fd, &word, sizeof word, static_cast<off_t>(offset)), 8);
+    return word;
+  };
+  U64 const index = Layout::indexOffset(read(offsetof(Layout::Header, index)));
+  U64 const head = index + sizeof(Layout::BlockHead);
+  U64 const slots = read(head + offsetof(Layout::IndexHead, slots));
+  for (U64 position = 0; position != slots; ++position) {
+    U64 const at = head + sizeof(Layout::IndexHead) + position * sizeof(U64);
+    U64 const slot = read(at);
+    if (!Layout::Slot::live(slot)) continue;
+    U64 const misplaced = Layout::Slot::make(Layout::Slot::hash(slot), Layout::maxFileBytes - 8);
+    EXPECT_EQ(::pwrite(fd, &misplaced, sizeof misplaced, static_cast<off_t>(at)), 8);
+  }
+  ::close(fd);
+}
+
+TEST(Mount, ACommitThatMeetsDamageFailsInItsOwnName) {
+  TemporaryDirectory directory;
+  Process const process(directory.path());
+  auto const writer = process.writer();
+  writer->entryIs(ldpEntry(5, 1));
+  misplaceEveryRow(directory.path() + "/tunnel/table/ldp/entry");
+
+  writer->entryOnCorruptionIs(ZavPondo::OnCorruption::detach);
+  LdpTunnelTableEntry const& prepared = writer->entryDirectWrite(idOf(ldpTunnel, 5));
+  EXPECT_EQ(errorOf<Bravik::AssertException>([&] { writer->entryCommit(&prepared); }),
+            "PondoMap::directCommit() in no man's land");
+}
+
+}  // namespace
+
+namespace {
+
+/// What a forwarding agent keeps of a table: each entry that it hears of, and all of them again
+/// when it hears that the whole collection changed.
+struct Mirror : Watcher {
+  using Watcher::Watcher;
+  void onEntryzavImmediate() override {
+    rows.clear();
+    for (auto entry = notifier()->entryIteratorConst(); entry; ++entry) {
+      rows.emplace(entry.key().value(), *entry);
+    }
+  }
+};
+
+std::map<U64, LdpTunnelTableEntry> rowsOf(LdpTunnelTable const& table) {
+  std::map<U64, LdpTunnelTableEntry> rows;
+  for (auto entry = table.entryIteratorConst(); entry; ++entry) {
+    rows.emplace(entry.key().value(), *entry);
+  }
+  return rows;
+}
+
+TEST(Mount, AMirrorOfAReaderEndsEqualToItWhenItsTableIsEmptiedWhole) {
+  struct Case {
+    char const* what;
+    std::function<void(Process const& writing, Process const& reading, std::string const&)> empty;
+  };
+  for (Case const &each : std::vector<Case>{
+           {"the reader unmounts",
+            [](Process const&, Process const&reading, std::string const&) {
+              reading.mounter.unmount(ldpTunnelTable);
+            }},
+           {"the writer unmounts and cleans up",
+            [](Process const&writing, Process const&, std::string const&) {
+              writing.mounter.unmount(ldpTunnelTable);
+              writing.mounter.cleanup(ldpTunnelTable);
+            }},
+           {"a damaged row detaches the reader",
+            [](Process const&writing, Process const&, std::string const&directory) {
+              writing.mounter.unmount(ldpTunnelTable);
+              writeDamagedRow(directory);
+            }},
+       }) {
+    SCOPED_TRACE(each.what);
+    TemporaryDirectory directory;
+    Process const writing(directory.path());
+    Process const reading(directory.path());
+    auto const writer = writing.writer();
+    for (U64 index = 1; index <= 10; ++index) writer->entryIs(ldpEntry(index, 1));
+    auto const reader = reading.reader();
+    boost::const_pointer_cast<LdpTunnelTable>(reader)->entryOnCorruptionIs(
+        ZavPondo::OnCorruption::detach);
+    Mirror mirror(reader);
+    ASSERT_TRUE(reading.serveUntil([&] { return mirror.rows.size() == 10; }));
+
+    each.empty(writing, reading, directory.path());
+    EXPECT_TRUE(reading.serveUntil([&] { return mirror.rows == rowsOf(*reader); }));
+    EXPECT_EQ(reader->entryCount(), 0U);
+  }
 }
 
 }  // namespace

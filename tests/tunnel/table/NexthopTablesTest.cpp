@@ -11,8 +11,11 @@
 #include <zav/reflection/EntityOperations.h>
 #include <zav/reflection/Wrap.h>
 
+#include "support/RawRecorder.h"
+
 namespace {
 
+using Testing::RawRecorder;
 using namespace Tunnel::TunnelTable;
 
 TunnelId tunnel(U64 index) {
@@ -169,14 +172,6 @@ TEST(NexthopHwTunnelTable, FindsTheTunnelOfAHardwareCounterOnAChip) {
   }
   EXPECT_EQ(table->hwKeyToTunnelIdCount(), 4U);
 }
-
-/// Hears attributes by id, as a program that knows the type only by name.
-struct RawRecorder : Zav::GenericIfNotifiee {
-  void onRawAttribute(Zav::AttributeId id, Zav::Ptr<Zav::GenericIf> const& key) override {
-    heard.push_back(std::to_string(id) + (key ? " " + std::string(key->strRep()) : ""));
-  }
-  std::vector<std::string> heard;
-};
 
 TEST(NexthopTunnelTables, ReflectionReachesRowsKeysAndTheLookup) {
   Zav::ZavType const* const type = Zav::typeNode("Tunnel::TunnelTable::NexthopHwTunnelTable");

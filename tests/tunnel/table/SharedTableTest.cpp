@@ -103,6 +103,35 @@ TEST(SharedTable, RemovesAllOneByOne) {
   EXPECT_EQ(table->entryCount(), 0U);
 }
 
+TEST(SharedTable, RemovesAllOneByOneWhateverItsObserversRemoveMeanwhile) {
+  auto const table = srTunnelTableFactory("sr");
+  for (U64 index = 1; index <= 3; ++index)
+    table->entryIs(SrTunnelTableEntry(idOf(srTunnel, index)));
+  std::vector<U64> order;
+  for (auto entry = table->entryIteratorConst(); entry; ++entry)
+    order.push_back(entry.key().value());
+  // On hearing of the first removal, it removes the entry that the walk meets next.
+  struct Remover : SrTunnelTable::NotifieeConst {
+    void onEntry(TunnelId const& key) override {
+      heard.push_back(key.value());
+      if (heard.size() == 1) table->entryDel(TunnelId(next));
+    }
+    SrTunnelTable* table = nullptr;
+    U64 next = 0;
+    std::vector<U64> heard;
+  } remover;
+  remover.table = table.get();
+  remover.next = order[1];
+  remover.notifierIs(table);
+  remover.isRegisteredNotifieeIs(true);
+
+  Counts removed;
+  table->entryDelAll();
+  EXPECT_EQ(removed.moved(), (std::vector<U64>{0, 3, 3}));
+  EXPECT_EQ(remover.heard, order);
+  EXPECT_EQ(table->entryCount(), 0U);
+}
+
 TEST(SharedTable, CommitsWhatWasWrittenInPlace) {
   auto const table = nexthopGroupTunnelTableFactory("nexthopGroup");
   EXPECT_THROW(table->entryCommit(nullptr), Pondo::RoleException);
