@@ -628,14 +628,10 @@ void Entity::ZavNboAttrLogSa::sweptIs(AttributeId id, std::string const& key, bo
   auto const open = sweeps_.find(id);
   if (open == sweeps_.end()) return;
   Sweep& sweep = open->second;
-  auto member = sweep.stale.extract(key);
-  if (removal) {
-    sweep.sent.erase(key);
-  } else if (member) {
-    sweep.sent.insert(std::move(member));
-  } else {
-    sweep.sent.insert(key);
-  }
+  sweep.stale.erase(key);
+  // Listed as it comes, at the cost of a copy of the key: a member removed since may stay on the
+  // list, and a begin that follows then marks it again, which at the end removes nothing.
+  if (!removal) sweep.sent.push_back(key);
 }
 
 bool Entity::ZavNboAttrLogSa::markerOfLevel(AttributeId id, Marker marker,
@@ -648,7 +644,9 @@ bool Entity::ZavNboAttrLogSa::markerOfLevel(AttributeId id, Marker marker,
     // Only the first begin reads the collection, whose members the end then removes unless they
     // are sent again; so however many begins follow, each costs what was sent since the last.
     if (auto const open = sweeps_.find(id); open != sweeps_.end()) {
-      open->second.stale.merge(open->second.sent);
+      Sweep& sweep = open->second;
+      for (std::string& key : sweep.sent) sweep.stale.insert(std::move(key));
+      sweep.sent.clear();
       return true;
     }
     std::set<std::string>& stale = sweeps_[id].stale;

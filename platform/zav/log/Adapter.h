@@ -29,6 +29,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <vector>
 
 #include <bravik/Exception.h>
 #include <zav/entity/Entity.h>
@@ -366,7 +367,7 @@ class Entity::ZavNboAttrLogSa : public PtrInterface::NotifieeConst {
   // work that follows what was received, not what the collection holds.
   struct Sweep {
     std::set<std::string> stale;
-    std::set<std::string> sent;
+    std::vector<std::string> sent;
   };
   std::map<AttributeId, Sweep> sweeps_;
   // The adapters of the children that this one announced or received, by collection and name.
