@@ -140,19 +140,6 @@ TEST(Cost, TheCounterSeesTheLibrarysAllocations) {
   EXPECT_GT(allocations, before);
 }
 
-/// A record as a peer sends it, under the peer's number 1: kind, attribute, payload.
-std::vector<U8> record(U8 kind, S32 attribute, std::span<U8 const> payload) {
-  auto const out = Zav::allocate<Zav::NboAttrLog::Out>();
-  out->put(static_cast<U32>(10 + payload.size()));
-  out->put(kind);
-  out->put(U8{1});
-  out->put(U32{1});
-  out->put(attribute);
-  std::vector<U8> bytes(out->bytes().begin(), out->bytes().end());
-  bytes.insert(bytes.end(), payload.begin(), payload.end());
-  return bytes;
-}
-
 /// Dispatches until the connection has read all that the peer sent.
 void readAll(Zav::Connection& connection) {
   for (pollfd readable{connection.fileDescriptor(), POLLIN, 0}; ::poll(&readable, 1, 0) == 1;) {
@@ -175,8 +162,8 @@ TEST(Cost, OfADispatchFollowsTheBytesThatItReadsNotTheCollectionThatTheyName) {
   names->put(U32{1});
   names->put(Zav::String(copy->fwkType()->name));
   names->put(Zav::String("input"));
-  std::vector<U8> bytes = record(4, 0, names->bytes());
-  std::vector<U8> const begin = record(2, decapGroup, {});
+  std::vector<U8> bytes = Testing::peerRecord(4, 0, names->bytes());
+  std::vector<U8> const begin = Testing::peerRecord(2, decapGroup, {});
   bytes.insert(bytes.end(), begin.begin(), begin.end());
   ASSERT_EQ(::write(sockets[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   readAll(*connection);
@@ -190,7 +177,7 @@ TEST(Cost, OfADispatchFollowsTheBytesThatItReadsNotTheCollectionThatTheyName) {
   EXPECT_LT(allocations - before, bytes.size() / begin.size());
   EXPECT_EQ(copy->decapGroupCount(), groups);
 
-  std::vector<U8> const end = record(3, decapGroup, {});
+  std::vector<U8> const end = Testing::peerRecord(3, decapGroup, {});
   ASSERT_EQ(::write(sockets[1], end.data(), end.size()), static_cast<ssize_t>(end.size()));
   readAll(*connection);
   EXPECT_EQ(copy->decapGroupCount(), 0U);  // none was sent again

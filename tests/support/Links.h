@@ -4,10 +4,13 @@
 #include <sys/socket.h>
 
 #include <cstddef>
+#include <span>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include <zav/log/Connection.h>
+#include <zav/value/AttrLog.h>
 
 namespace Testing {
 
@@ -34,5 +37,19 @@ struct Link {
   Zav::Ptr<Zav::Connection> here;
   Zav::Ptr<Zav::Connection> there;
 };
+
+/// A record as a peer sends it, under the peer's number 1: length, kind, whose number, the
+/// number, the attribute, then the payload.
+inline std::vector<U8> peerRecord(U8 kind, S32 attribute, std::span<U8 const> payload) {
+  auto const out = Zav::allocate<Zav::NboAttrLog::Out>();
+  out->put(static_cast<U32>(10 + payload.size()));
+  out->put(kind);
+  out->put(U8{1});
+  out->put(U32{1});
+  out->put(attribute);
+  std::vector<U8> bytes(out->bytes().begin(), out->bytes().end());
+  bytes.insert(bytes.end(), payload.begin(), payload.end());
+  return bytes;
+}
 
 }  // namespace Testing

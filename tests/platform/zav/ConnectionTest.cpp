@@ -275,26 +275,12 @@ TEST(Connection, ARecordThatRaisesAsItIsAppliedIsNotAppliedAgain) {
   EXPECT_NO_THROW(link.there->dispatch());
 }
 
-// A record as a peer sends it: length, kind, whose number, the number, the attribute, then the
-// payload.
-std::vector<U8> record(U8 kind, S32 attribute, std::vector<U8> const& payload) {
-  auto const out = Zav::allocate<Zav::NboAttrLog::Out>();
-  out->put(static_cast<U32>(10 + payload.size()));
-  out->put(kind);
-  out->put(U8{1});
-  out->put(U32{1});
-  out->put(attribute);
-  std::vector<U8> bytes(out->bytes().begin(), out->bytes().end());
-  bytes.insert(bytes.end(), payload.begin(), payload.end());
-  return bytes;
-}
-
 std::vector<U8> announcement(S32 attribute) {
   auto const names = Zav::allocate<Zav::NboAttrLog::Out>();
   names->put(U32{1});
   names->put(Zav::String("Testing::Settings"));
   names->put(Zav::String("s"));
-  return record(4, attribute, {names->bytes().begin(), names->bytes().end()});
+  return Testing::peerRecord(4, attribute, names->bytes());
 }
 
 /// A connection that has been given `bytes` by its peer, whose end of the socket pair is `peer`.
@@ -337,7 +323,7 @@ TEST(Connection, RefusesBadBytesWithAClearErrorAndCloses) {
   };
   auto const announced = [&](S32 attribute) {
     std::vector<U8> bytes = announcement(Zav::announcementAttributeId);
-    std::vector<U8> const change = record(1, attribute, {});
+    std::vector<U8> const change = Testing::peerRecord(1, attribute, {});
     bytes.insert(bytes.end(), change.begin(), change.end());
     return bytes;
   };
