@@ -128,62 +128,43 @@ void CollectionBinding::replace(std::unique_ptr<Pondo::Table> table, std::string
 
 namespace {
 
-[[noreturn]] void failInNoMansLand(char const* operation) {
-  Bravik::debugAndThrowAssertException(std::string("PondoMap::") + operation +
-                                       "() in no man's land");
+// Makes a change to the table. Damage that it meets goes to the binding's corruption handler, and
+// the change then fails in the name of the map's operation that asked for it.
+template <typename Change>
+auto changeOrFail(CollectionBinding& binding, char const* operation, Change const& change) {
+  try {
+    return change();
+  } catch (Bravik::CorruptionDetectedException const& error) {
+    binding.corruptionDetected(error.what());
+    Bravik::debugAndThrowAssertException(std::string("PondoMap::") + operation +
+                                         "() in no man's land");
+  }
 }
 
 }  // namespace
 
 void CollectionBinding::write(Pondo::Key key, std::span<std::byte const> row,
                               char const* operation) {
-  try {
-    table_->write(key, row);
-  } catch (Bravik::CorruptionDetectedException const& error) {
-    corruptionDetected(error.what());
-    failInNoMansLand(operation);
-  }
+  changeOrFail(*this, operation, [&] { table_->write(key, row); });
 }
 
 std::span<std::byte> CollectionBinding::room(Pondo::Key key, U32 size, char const* operation) {
-  try {
-    return table_->directWrite(key, size);
-  } catch (Bravik::CorruptionDetectedException const& error) {
-    corruptionDetected(error.what());
-    failInNoMansLand(operation);
-  }
+  return changeOrFail(*this, operation, [&] { return table_->directWrite(key, size); });
 }
 
 void CollectionBinding::publish(char const* operation) {
-  try {
-    table_->directCommit();
-  } catch (Bravik::CorruptionDetectedException const& error) {
-    corruptionDetected(error.what());
-    failInNoMansLand(operation);
-  }
+  changeOrFail(*this, operation, [&] { table_->directCommit(); });
 }
 
 bool CollectionBinding::remove(Pondo::Key key, Pondo::RowSink* removed) {
-  try {
-    return table_->remove(key, removed);
-  } catch (Bravik::CorruptionDetectedException const& error) {
-    corruptionDetected(error.what());
-    Bravik::debugAndThrowAssertException("PondoMap::safeRemove() in no man's land");
-  }
+  return changeOrFail(*this, "safeRemove", [&] { return table_->remove(key, removed); });
 }
 
 std::span<std::byte> CollectionBinding::directWrite(Pondo::Key key, U32 size) {
   return table_->directWrite(key, size);
 }
 
-void CollectionBinding::directCommit() {
-  try {
-    table_->directCommit();
-  } catch (Bravik::CorruptionDetectedException const& error) {
-    corruptionDetected(error.what());
-    Bravik::debugAndThrowAssertException("PondoMap::directCommit() in no man's land");
-  }
-}
+void CollectionBinding::directCommit() { publish("directCommit"); }
 
 bool CollectionBinding::lookup(Pondo::Key key, Pondo::RowSink& sink) const {
   try {

@@ -80,19 +80,13 @@ struct Evpn : Base<EvpnVxlanTunnelTable> {
   void onEntry() override { heard("onEntry"); }
 };
 
-struct Nexthop : Base<NexthopTunnelTable> {
-  using Base::Base;
-  void onEntry(TunnelId const& /*key*/) override { heard("onEntry(key)"); }
-  void onEntryzavImmediate() override { heard("onEntryzavImmediate"); }
-  void onEntry() override { heard("onEntry"); }
+struct Nexthop : Shared<NexthopTunnelTable> {
+  using Shared::Shared;
   void onNextAvailableIndex() override { heard("onNextAvailableIndex"); }
 };
 
-struct NexthopHw : Base<NexthopHwTunnelTable> {
-  using Base::Base;
-  void onEntry(TunnelId const& /*key*/) override { heard("onEntry(key)"); }
-  void onEntryzavImmediate() override { heard("onEntryzavImmediate"); }
-  void onEntry() override { heard("onEntry"); }
+struct NexthopHw : Shared<NexthopHwTunnelTable> {
+  using Shared::Shared;
   void onHwKeyToTunnelId(HwTunnelKey const& /*key*/) override { heard("onHwKeyToTunnelId(key)"); }
   void onHwKeyToTunnelIdzavImmediate() override { heard("onHwKeyToTunnelIdzavImmediate"); }
   void onHwKeyToTunnelId() override { heard("onHwKeyToTunnelId"); }
