@@ -50,6 +50,7 @@ benchmark::internal::Benchmark* measure(std::string const& name, Body body) {
 
 void registerStores();
 void registerProcesses();
+void registerDelays();
 void registerValues();
 
 }  // namespace Bench

@@ -258,6 +258,48 @@ std::vector<Line> table(Medians const& medians) {
     lines.push_back(line);
   }
 
+  // How late readers hear of changes, beside the pace that the writer kept.
+  for (auto const& [rate, shown, p99] : {std::tuple<int, char const*, double>{1'000, "1,000", 1e6},
+                                         {20'000, "20,000", 1e6},
+                                         {200'000, "200,000", 1e7}}) {
+    for (int const readers : {1, 4, 16}) {
+      std::string const name =
+          "delay/" + std::to_string(rate) + " a second/" + std::to_string(readers) + " readers";
+      auto const median = time(name);
+      auto const tail = medians.counter(name, "p99");
+      auto const pace = medians.counter(name, "pace");
+      bool const steady = rate != 200'000;
+      Line line{
+          std::string("delay at ") + shown + "/s, " + std::to_string(readers) + " readers",
+          {duration(median)},
+          "p50; p99 " + duration(tail) + ", writer at " + (pace ? format("%.0f/s", *pace) : "-"),
+          steady ? "p50 <= 150 us, p99 <= 1 ms" : "p99 <= 10 ms, pace kept",
+          std::nullopt};
+      if (median && tail && pace) {
+        line.met = steady ? *median <= 150e3 && *tail <= p99 : *tail <= p99 && *pace >= 0.95 * rate;
+      }
+      lines.push_back(line);
+    }
+  }
+  for (int const readers : {1, 16}) {
+    auto const after = time("delay/after a burst/" + std::to_string(readers) + " readers");
+    Line line{"after a burst of 100k, " + std::to_string(readers) + " readers",
+              {duration(after)},
+              "until every reader holds the last versions",
+              "<= 15 ms",
+              std::nullopt};
+    if (after) line.met = *after <= 15e6;
+    lines.push_back(line);
+  }
+  auto const mounting = time("delay/mounting into a busy table");
+  Line mount{"mounting into 100k rows, 1,000/s",
+             {duration(mounting)},
+             "until the reader holds every row",
+             "<= 300 ms",
+             std::nullopt};
+  if (mounting) mount.met = *mounting <= 300e6;
+  lines.push_back(mount);
+
   auto const bytes = medians.counter("memory 100k/this library", "bytesPerTunnel");
   atMost("shared memory per tunnel",
          bytes ? format("%.0f B", *bytes) : "-",
@@ -381,6 +423,7 @@ int main(int argc, char** argv) {
   Bench::registerStores();
   Bench::registerValues();
   Bench::registerProcesses();
+  Bench::registerDelays();
 
   std::printf(
       "TunnelModel against its peers: 100,000 LDP tunnels with three vias each (268-byte "

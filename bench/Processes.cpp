@@ -21,67 +21,13 @@
 #include <zav/log/Connection.h>
 
 #include "Bench.h"
+#include "Children.h"
 #include "Contenders.h"
 
 namespace Bench {
 namespace {
 
 using namespace Tunnel::TunnelTable;
-
-/// The system-wide clock, which both processes read.
-U64 now() {
-  timespec time{};
-  ::clock_gettime(CLOCK_MONOTONIC, &time);
-  return static_cast<U64>(time.tv_sec) * 1'000'000'000 + static_cast<U64>(time.tv_nsec);
-}
-
-void put(int fd, void const* bytes, std::size_t size) {
-  if (::write(fd, bytes, size) != static_cast<ssize_t>(size)) std::_Exit(3);
-}
-
-void get(int fd, void* bytes, std::size_t size) {
-  if (::read(fd, bytes, size) != static_cast<ssize_t>(size))
-    throw std::runtime_error("a peer died");
-}
-
-/// A pipe, closed when it goes.
-struct Pipe {
-  Pipe() {
-    if (::pipe(ends) != 0) throw std::runtime_error("no pipe");
-  }
-  Pipe(Pipe const&) = delete;
-  ~Pipe() {
-    ::close(ends[0]);
-    ::close(ends[1]);
-  }
-  int in() const { return ends[0]; }
-  int out() const { return ends[1]; }
-  int ends[2];
-};
-
-/// A child process that runs `body` and exits; killed when it goes.
-class Child {
- public:
-  explicit Child(std::function<void()> const& body) : pid_(::fork()) {
-    if (pid_ < 0) throw std::runtime_error("no fork");
-    if (pid_ == 0) {
-      try {
-        body();
-      } catch (...) {
-        std::_Exit(2);
-      }
-      std::_Exit(0);
-    }
-  }
-  Child(Child const&) = delete;
-  ~Child() {
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-  }
-
- private:
-  pid_t pid_;
-};
 
 // A reader that has heard of a change looks for more a millisecond later, and only then sleeps.
 constexpr int rounds = 500;
