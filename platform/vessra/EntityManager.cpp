@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <pondo/System.h>
+#include <vessra/Cadence.h>
 #include <vessra/EntityManager.h>
 
 namespace Vessra {
@@ -28,17 +29,8 @@ using Pondo::Fd;
 using Pondo::MountException;
 using Pondo::systemError;
 
-constexpr U32 pollBudget = 256;         // keys that one reader reports in one dispatch
-constexpr U32 budgetWhileWriting = 32;  // the same, when its table changed since its last poll
-constexpr int eventReads = 16;          // reads of the inotify descriptor in one dispatch
+constexpr int eventReads = 16;  // reads of the inotify descriptor in one dispatch
 constexpr U32 directoryEvents = IN_CREATE | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM | IN_ONLYDIR;
-
-// A reader that has heard of changes looks at its table again this much later, and asks the
-// writer to ring only when a look finds nothing new. A burst of changes therefore rings once, not
-// per change; a change within a burst reaches a reader this much later at most; and a lone change
-// after a quiet spell this long finds every reader asleep, and rings as it always did.
-constexpr std::chrono::nanoseconds lookAgainAfter = std::chrono::milliseconds(1);
-constexpr U8 quietLooksBehind = 4;
 
 U64 monotonicNow() {
   timespec now{};
@@ -72,10 +64,10 @@ class EntityManager::Watch {
   void watchFile(Follower& follower);
   void watchIs(Follower& follower, int& current, int fresh);
   void queue(Follower& follower);
-  void poll(Follower& follower, U64 now);
+  void poll(Follower& follower);
   void requeueFrom(std::size_t failed);
   void signal();
-  void rest(Follower& follower, U64 before, bool more, U64 now);
+  void rest(Follower& follower, U64 began, U64 before, bool more);
   void lookAgain(U64 now);
   void arm(U64 now);
 
@@ -100,6 +92,7 @@ struct EntityManager::Watch::Follower final : Pondo::KeyListener,
       : table(std::move(reader)), heard(&listener), name(std::move(file)) {}
 
   void onKey(Pondo::Key key) override {
+    ++told;
     if (open) heard->onKey(key);
   }
 
@@ -112,7 +105,8 @@ struct EntityManager::Watch::Follower final : Pondo::KeyListener,
   bool open = true;
   bool queued = false;
   bool watched = false;
-  U8 behind = 0;  // while a writer outruns it: the quiet looks before it goes on at once
+  Cadence cadence;
+  U32 told = 0;  // in its current poll
   bool recheck = false;
   U64 sequence = 0;  // the table's, when its last poll ended
   U64 lookAt = 0;    // while watched: when to poll next, on the monotonic clock
@@ -202,33 +196,20 @@ void EntityManager::Watch::queue(Follower& follower) {
   queue_.push_back(follower.shared_from_this());
 }
 
-// A reader that has just heard of changes is likely to hear of more soon, and asking the writer to
-// ring for each of them would cost the writer a system call that wakes every sleeping reader. It
-// is looked at again by the clock instead, and asks to be rung once a look finds nothing new. A
-// reader that the writer outruns does a little at each look, and the rest once the writer pauses,
-// so that many readers leave the writer its processor and the lines of the file that it writes.
-// Between its polls a follower is therefore always queued, watched by the armed timer, or asleep
-// with its wish to be rung recorded after it saw the ring unchanged; none of the three depends on
-// the writer doing more than announcing its change.
-void EntityManager::Watch::rest(Follower& follower, U64 before, bool more, U64 now) {
+// Between its polls a follower is always queued, watched by the armed timer, or asleep with its
+// wish to be rung recorded after it saw the ring unchanged; none of the three depends on the
+// writer doing more than announcing its change. Its cadence says which comes next.
+void EntityManager::Watch::rest(Follower& follower, U64 began, U64 before, bool more) {
+  U64 const ended = monotonicNow();
   U64 const after = follower.table->sequence();
   U64 const previous = std::exchange(follower.sequence, after);
-  // A reader falls behind when the writer changes rows while it reports, and goes on at once
-  // only after the writer has let several looks in a row go by: one that was preempted for a
-  // moment is soon back, and readers that raced meanwhile would take the lines that it writes.
-  if (!more) {
-    follower.behind = 0;
-  } else if (after != (follower.behind != 0 ? previous : before)) {
-    follower.behind = quietLooksBehind;
-  } else if (follower.behind != 0) {
-    --follower.behind;
-  }
-  if (more && follower.behind == 0) {
+  Cadence::Step const step =
+      follower.cadence.after(began, ended, follower.told, after - before, more, after != previous);
+  if (step.next == Cadence::Next::now ||
+      (step.next == Cadence::Next::sleep && !follower.table->sleep())) {
     queue(follower);
-  } else if (!more && after == previous) {
-    if (!follower.table->sleep()) queue(follower);
-  } else {
-    follower.lookAt = now + static_cast<U64>(lookAgainAfter.count());
+  } else if (step.next == Cadence::Next::look) {
+    follower.lookAt = step.at;
     if (!std::exchange(follower.watched, true)) watching_.push_back(follower.shared_from_this());
   }
 }
@@ -364,7 +345,7 @@ void EntityManager::Watch::dispatch() {
   polling_.swap(queue_);
   for (std::size_t done = 0; done != polling_.size(); ++done) {
     try {
-      poll(*polling_[done], now);
+      poll(*polling_[done]);
     } catch (...) {
       requeueFrom(done);
       arm(now);
@@ -377,25 +358,24 @@ void EntityManager::Watch::dispatch() {
   signal();
 }
 
-void EntityManager::Watch::poll(Follower& follower, U64 now) {
+void EntityManager::Watch::poll(Follower& follower) {
   follower.queued = false;
   if (!follower.open) return;
   bool const recheck = std::exchange(follower.recheck, false);
-  // While the writer writes, a poll reports a few keys: a reader that it outruns is looked at
-  // again by the clock, and one that it has stopped outrunning goes on with whole polls.
+  U64 const began = monotonicNow();
   U64 const before = follower.table->sequence();
-  U32 const budget = before == follower.sequence ? pollBudget : budgetWhileWriting;
   bool more = false;
   try {
     if (recheck) follower.table->recheck();
-    more = follower.table->poll(follower, budget);
+    follower.told = 0;
+    more = follower.table->poll(follower, follower.cadence.pollBudget());
   } catch (...) {
     follower.recheck = follower.recheck || recheck;  // its file is watched anew after a good poll
     throw;
   }
   if (!follower.open) return;
   if (recheck) watchFile(follower);
-  rest(follower, before, more, now);
+  rest(follower, began, before, more);
 }
 
 // An error in one table's poll costs the others nothing: those not yet polled go first at the next

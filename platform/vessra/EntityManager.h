@@ -26,10 +26,10 @@ class EntityManager : public Zav::PtrInterface {
 
   /// Readable while any table mounted for reading has something to report; `dispatch` then
   /// reports it. Level-triggered, for poll, select or epoll. A reader that has just heard of
-  /// changes looks for more by the clock, so a change that follows within a millisecond makes the
-  /// descriptor readable at that look, up to a millisecond later, and costs its writer nothing.
-  /// A reader that a writer outruns hears of a few keys at each look, until the writer has paused
-  /// for four looks.
+  /// changes looks for more by the clock, 50 to 200 microseconds apart, before it asks to be
+  /// rung: a change that follows within that spell makes the descriptor readable at the next
+  /// look and costs its writer nothing. A reader that a writer outruns hears of a few keys a
+  /// millisecond until the writer stops, and then of the rest at once.
   int fileDescriptor() const;
 
   /// Does a bounded amount of work and never blocks: tells the listeners of reader tables of
