@@ -237,7 +237,7 @@ void registerDelays() {
           ->Repetitions(3);
     }
   }
-  for (int const readers : {1, 16}) {
+  for (int const readers : {1, 4, 16}) {
     Bench::measure("delay/after a burst/" + std::to_string(readers) + " readers", delayAfterBurst)
         ->Arg(readers)
         ->UseManualTime()

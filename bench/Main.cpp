@@ -281,7 +281,7 @@ std::vector<Line> table(Medians const& medians) {
       lines.push_back(line);
     }
   }
-  for (int const readers : {1, 16}) {
+  for (int const readers : {1, 4, 16}) {
     auto const after = time("delay/after a burst/" + std::to_string(readers) + " readers");
     Line line{"after a burst of 100k, " + std::to_string(readers) + " readers",
               {duration(after)},

@@ -86,6 +86,7 @@ bool Reader::poll(KeyListener& listener, U32 budget) {
       throw;
     }
   }
+  if (phase_ != Phase::following) walkAgainIfLapped();
   while (!left.spent()) {
     if (phase_ == Phase::walking) {
       walk(listener, left);
@@ -95,7 +96,20 @@ bool Reader::poll(KeyListener& listener, U32 budget) {
       return false;
     }
   }
-  return recheck_ || phase_ != Phase::following || ringHead() != tail_;
+  lastHead_ = ringHead();
+  return recheck_ || phase_ != Phase::following || lastHead_ != tail_;
+}
+
+// A walk that the writer lapped ends in a walk of the whole table again, which tells again of
+// every row that changed behind it. Once the writer has stopped, the rest of the first walk is
+// wasted: the reader starts the second at once. It does so once a walk, so that a writer that
+// pauses between bursts never keeps a reader from finishing.
+void Reader::walkAgainIfLapped() {
+  if (!file_ || walkedAgain_) return;
+  U64 const head = ringHead();
+  if (head != lastHead_ || head - tail_ <= file_->view->geometry().ringCapacity) return;
+  resynchronise();
+  walkedAgain_ = true;
 }
 
 bool Reader::sleep() {
@@ -156,7 +170,7 @@ void Reader::compare(U32 hash, std::byte const* bytes, KeyListener& listener, Bu
   U64 const stamp = stampOf(key);
   KeyShadow::Known* const known = shadow_.find(key);
   if (known == nullptr ? stamp != 0 : known->stamp != stamp) {
-    tell(key, listener, budget);
+    tell(key, stamp, known, listener, budget);
   } else if (known != nullptr) {
     known->epoch = epoch_;
   }
@@ -166,21 +180,26 @@ void Reader::compare(U32 hash, std::byte const* bytes, KeyListener& listener, Bu
 // compared, or a row that came and went. The shadow keeps what the listener saw only when nothing
 // can have changed around it; otherwise it keeps a stamp that no row has, so that the key's next
 // comparison tells of it again.
-void Reader::tell(Key key, KeyListener& listener, Budget& budget) {
+void Reader::tell(Key key, U64 stamp, KeyShadow::Known* known, KeyListener& listener,
+                  Budget& budget) {
   std::array<std::byte, Format::maxKeySize> bytes{};
   std::memcpy(bytes.data(), key.bytes.data(), format_.keySize);
   Key const copy{key.hash, std::span(bytes).first(format_.keySize)};
 
   // The head matters only for a key that has no row, and must then be read before its stamp. The
   // line that it lies on is stored to at every change, so it is not read for a key that has one.
+  // A stamp that the caller has just read stands for the row's: if the row changes meanwhile,
+  // its change lies ahead in the ring and is compared again.
   U64 head = 0;
-  U64 before = stampOf(copy);
+  U64 before = stamp != 0 ? stamp : stampOf(copy);
   if (before == 0) {
     head = ringHead();
     before = stampOf(copy);
   }
   if (before == 0) {
     shadow_.erase(copy);
+  } else if (known != nullptr) {
+    *known = {before, epoch_};
   } else {
     shadow_.set(copy, {before, epoch_});
   }
@@ -207,7 +226,7 @@ void Reader::walk(KeyListener& listener, Budget& budget) {
     if (known != nullptr && known->stamp == entry.stamp) {
       known->epoch = epoch_;
     } else {
-      tell(key, listener, budget);
+      tell(key, entry.stamp, known, listener, budget);
     }
   }
 }
@@ -222,10 +241,13 @@ void Reader::sweep(KeyListener& listener, Budget& budget) {
     }
     --budget.steps;
     Key key;
-    KeyShadow::Known const* const known = shadow_.at(sweepAt_, key);
-    if (known != nullptr && known->epoch != epoch_) tell(key, listener, budget);
+    KeyShadow::Known* const known = shadow_.at(sweepAt_, key);
+    if (known != nullptr && known->epoch != epoch_) tell(key, 0, known, listener, budget);
   }
-  if (sweepAt_ == shadow_.slots()) phase_ = Phase::following;
+  if (sweepAt_ == shadow_.slots()) {
+    phase_ = Phase::following;
+    walkedAgain_ = false;
+  }
 }
 
 // ---- Reading

@@ -65,12 +65,15 @@ class Reader final : public Table {
   bool grow();
   void look(KeyListener& listener, Budget& budget);
   void resynchronise();
+  void walkAgainIfLapped();
 
   bool follow(KeyListener& listener, Budget& budget);
   void walk(KeyListener& listener, Budget& budget);
   void sweep(KeyListener& listener, Budget& budget);
   void compare(U32 hash, std::byte const* key, KeyListener& listener, Budget& budget);
-  void tell(Key key, KeyListener& listener, Budget& budget);
+  /// `stamp`: the row's, just read, or 0 to read it; `known`: what the shadow holds of the key,
+  /// just found, or null to find it.
+  void tell(Key key, U64 stamp, KeyShadow::Known* known, KeyListener& listener, Budget& budget);
   U64 stampOf(Key key) const { return file_ ? file_->view->stampOf(key) : 0; }
 
   U64 ringHead() const;
@@ -80,12 +83,14 @@ class Reader final : public Table {
   Format format_;
   std::optional<Attached> file_;
   KeyShadow shadow_;
-  U64 tail_ = 0;  // the ring's next change to read
+  U64 tail_ = 0;      // the ring's next change to read
+  U64 lastHead_ = 0;  // the ring's head when the last poll ended
   bool recheck_ = false;
   Phase phase_ = Phase::walking;
   Cursor cursor_;
   std::size_t sweepAt_ = 0;
-  U64 sweptGeneration_ = 0;  // of the shadow, when the sweep began or last started again
+  U64 sweptGeneration_ = 0;   // of the shadow, when the sweep began or last started again
+  bool walkedAgain_ = false;  // since the last walk ended
   U32 epoch_ = 1;
 };
 

@@ -302,6 +302,22 @@ TEST_F(Manager, ABurstFollowedBySilenceRingsAFewTimesAndLeavesEveryReaderToldAnd
   EXPECT_EQ(writer.wait(), 0);
 }
 
+// A writer that changes a row now and then does not outrun a reader: one that mounts into a large
+// table meanwhile reads it in whole polls, rather than in the few keys a poll of an outrun reader.
+TEST_F(Manager, AReaderMountedIntoATrickleReadsTheTableInWholePolls) {
+  constexpr U64 rows = 20'000;
+  auto const writer = manager_->mountWriter("tunnels", rowFormat, rows);
+  for (U64 number = 0; number != rows; ++number) write(*writer, number, 0);
+  auto const reader = mountReader("tunnels");
+  int dispatches = 0;
+  ASSERT_TRUE(settle(*manager_, [&] {
+    write(*writer, rows + dispatches, 0);  // a change between every two dispatches
+    ++dispatches;
+    return reader->follower.rows.size() >= rows;
+  }));
+  EXPECT_LE(dispatches, 2 * rows / 256);
+}
+
 TEST_F(Manager, ReadersFollowADeadWriterItsSuccessorACleanupAndAFreshStart) {
   auto const early = mountReader("tunnels");  // before there is a file
   auto const run = [&](U64 first, U64 count) {
