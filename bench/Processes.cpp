@@ -29,7 +29,8 @@ namespace {
 
 using namespace Tunnel::TunnelTable;
 
-// A reader that has heard of a change looks for more a millisecond later, and only then sleeps.
+// A reader that has heard of a change looks for more for a third of a millisecond, and only then
+// sleeps.
 constexpr int rounds = 500;
 constexpr auto restBeforeRound = std::chrono::microseconds(2500);  // time to fall asleep
 
