@@ -27,6 +27,13 @@ Reader::~Reader() = default;
 void Reader::attach() {
   Fd fd(::open(path_.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
   if (!fd) {
+    if (errno == EACCES) {
+      throw MountException(
+          systemError(path_) +
+          ": a reader needs write access to a table's file, to ask for its doorbell; let the "
+          "processes that share tables share a group and run with a umask such as 002, or give "
+          "the file a mode that lets the reader write");
+    }
     if (errno != ENOENT) throw MountException(systemError(path_));
     file_.reset();
     return;

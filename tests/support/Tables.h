@@ -3,6 +3,8 @@
 // Keys, rows and processes for the tests of shared tables. A row says which key and which write
 // it comes from and carries a pattern that follows from both, so that a torn row shows.
 
+#include <grp.h>
+#include <pwd.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -218,5 +220,38 @@ class Child {
  private:
   pid_t pid_;
 };
+
+/// What `body` answers when run by a user whom permissions bind: this process where it is not
+/// root, or else a child that has become nobody. Nothing where no such user can be had.
+inline std::optional<std::string> asUnprivileged(std::function<std::string()> const& body) {
+  if (::geteuid() != 0) return body();
+  passwd const* const nobody = ::getpwnam("nobody");
+  int said[2];
+  if (nobody == nullptr || ::pipe(said) != 0) return std::nullopt;
+  uid_t const user = nobody->pw_uid;
+  gid_t const group = nobody->pw_gid;
+  Child child([&] {
+    ::close(said[0]);
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(group, group, group) != 0 ||
+        ::setresuid(user, user, user) != 0) {
+      return 1;
+    }
+    std::string const answer = body();
+    return ::write(said[1], answer.data(), answer.size()) == static_cast<ssize_t>(answer.size())
+               ? 0
+               : 2;
+  });
+  ::close(said[1]);
+  std::string answer;
+  char buffer[256];
+  for (ssize_t count; (count = ::read(said[0], buffer, sizeof buffer)) > 0;) {
+    answer.append(buffer, static_cast<std::size_t>(count));
+  }
+  ::close(said[0]);
+  int const status = child.wait();
+  if (status == 1) return std::nullopt;
+  EXPECT_EQ(status, 0) << "the unprivileged child failed";
+  return answer;
+}
 
 }  // namespace Testing

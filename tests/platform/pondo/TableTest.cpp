@@ -241,6 +241,24 @@ TEST(Mount, OneWriterAtATimeAndNoCleanupUnderAWriter) {
   EXPECT_EQ(Table::writer(path, rowFormat, 64)->rows(), 0U);  // afresh
 }
 
+TEST(Mount, AReaderThatMayNotWriteTheFileSaysWhatGivesItAccess) {
+  Testing::TemporaryDirectory directory;
+  std::string const path = directory / "table";
+  Table::writer(path, rowFormat, 64);
+  ASSERT_EQ(::chmod(directory.path().c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  std::optional<std::string> const error = Testing::asUnprivileged([&] {
+    return Testing::errorOf<Pondo::MountException>([&] { Table::reader(path, rowFormat); });
+  });
+  if (!error) GTEST_SKIP() << "runs as root, and cannot become the user nobody";
+  for (char const* says : {": Permission denied",
+                           "a reader needs write access to a table's file",
+                           "umask such as 002",
+                           "give the file a mode"}) {
+    EXPECT_PRED_FORMAT2(testing::IsSubstring, says, *error);
+  }
+}
+
 TEST(Mount, AReaderMayNotWrite) {
   Testing::TemporaryDirectory directory;
   std::unique_ptr<Table> const reader = Table::reader(directory / "table", rowFormat);
