@@ -45,7 +45,8 @@ class ReadOnlyException : public Bravik::Exception {
 };
 
 /// A record that cannot be applied: malformed, too long, of an unknown or uncreatable type, or
-/// refused by the entity. The connection is closed; what was applied before stays.
+/// refused by the entity. The connection is closed; what was applied before stays. Also a
+/// connection refused at once, on a descriptor that is not a stream socket.
 class StreamException : public Bravik::Exception {
  public:
   using Exception::Exception;

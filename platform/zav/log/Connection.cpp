@@ -37,8 +37,27 @@ constinit AllocTrackTypeInfo Connection::zavAllocTrackTypeInfo_;
 
 // ---- The connection
 
+namespace {
+
+// On anything else every dispatch would fail as if the peer had gone, and say nothing of why.
+int streamSocket(int socket) {
+  int type = 0;
+  socklen_t length = sizeof type;
+  std::string const what =
+      "A connection needs a stream socket, and descriptor " + std::to_string(socket) + " is ";
+  if (::getsockopt(socket, SOL_SOCKET, SO_TYPE, &type, &length) == 0) {
+    if (type == SOCK_STREAM) return socket;
+    throw StreamException(what + "a socket of another type");
+  }
+  if (errno == ENOTSOCK) throw StreamException(what + "not a socket");
+  if (errno == EBADF) throw StreamException(what + "not open");
+  throw StreamException(what + "unusable: " + std::strerror(errno));
+}
+
+}  // namespace
+
 Connection::Connection(int socket, std::size_t outputLimit)
-    : socket_(socket), outputLimit_(outputLimit) {}
+    : socket_(streamSocket(socket)), outputLimit_(outputLimit) {}
 
 Connection::~Connection() {
   // An adapter that someone else still holds writes nothing more.

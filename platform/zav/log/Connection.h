@@ -38,7 +38,8 @@ class Connection : public PtrInterface, private NboAttrLog::Demuxer {
   static AllocTrackTypeInfo zavAllocTrackTypeInfo_;
 
   /// Takes over the socket, which must be connected; the connection closes it. `outputLimit` is
-  /// what it holds for the socket before changes wait as marks instead.
+  /// what it holds for the socket before changes wait as marks instead. A descriptor that is not
+  /// a stream socket is refused with `StreamException` and left as it was.
   explicit Connection(int socket, std::size_t outputLimit = defaultOutputLimit);
   ~Connection() override;
 

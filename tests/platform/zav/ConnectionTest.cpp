@@ -1,9 +1,11 @@
 // Entities that follow each other over a connection, on a socket pair within the test.
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <array>
+#include <cstdio>
 #include <memory>
 #include <random>
 #include <span>
@@ -14,6 +16,7 @@
 #include <zav/log/Connection.h>
 #include <zav/reflection/Describe.h>
 
+#include "support/Checks.h"
 #include "support/Convergence.h"
 #include "support/Links.h"
 
@@ -396,6 +399,42 @@ TEST(Connection, ASweepThatBeginsAgainRemovesWhatWasNotSentSinceItsLastBegin) {
     EXPECT_EQ(copy->weight("sent"), 5 * each.count);
     ::close(sockets[1]);
   }
+}
+
+TEST(Connection, RefusesAtOnceADescriptorThatIsNotAStreamSocketAndLeavesItOpen) {
+  int pipe[2];
+  int datagrams[2];
+  ASSERT_EQ(::pipe(pipe), 0);
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_DGRAM, 0, datagrams), 0);
+  std::FILE* const file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  int const closed = ::dup(pipe[0]);
+  ::close(closed);
+
+  struct Case {
+    char const* what;
+    int descriptor;
+    char const* says;
+  };
+  Case const cases[] = {
+      {"no descriptor", -1, "descriptor -1 is not open"},
+      {"a closed descriptor", closed, "is not open"},
+      {"a pipe", pipe[0], "is not a socket"},
+      {"a regular file", ::fileno(file), "is not a socket"},
+      {"a datagram socket", datagrams[0], "is a socket of another type"},
+  };
+  for (Case const& each : cases) {
+    SCOPED_TRACE(each.what);
+    std::string const error =
+        Testing::errorOf<Zav::StreamException>([&] { Zav::connectionFactory(each.descriptor); });
+    EXPECT_PRED_FORMAT2(testing::IsSubstring, "A connection needs a stream socket", error);
+    EXPECT_PRED_FORMAT2(testing::IsSubstring, each.says, error);
+    if (each.descriptor != -1 && each.descriptor != closed) {
+      EXPECT_NE(::fcntl(each.descriptor, F_GETFD), -1) << "a refused descriptor stays open";
+    }
+  }
+  std::fclose(file);
+  for (int const descriptor : {pipe[0], pipe[1], datagrams[0], datagrams[1]}) ::close(descriptor);
 }
 
 TEST(Connection, SaysWhenThePeerHasGone) {
