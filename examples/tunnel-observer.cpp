@@ -1,5 +1,6 @@
 // Follows the LDP tunnels of another process, records them in a tunnel RIB and a FIB of its own,
-// and prints what it hears. After it has heard one tunnel withdrawn, it prints the RIB and ends.
+// and prints what it hears. After it has heard one tunnel withdrawn, it prints what its RIB and
+// FIB hold, and ends.
 //
 //   tunnel-observer DIRECTORY
 
@@ -7,8 +8,8 @@
 
 #include <iostream>
 #include <map>
+#include <utility>
 
-#include <brel/Dump.h>
 #include <tunnel/fib/TunnelFib.h>
 #include <tunnel/table/TunnelMount.h>
 #include <tunnel/table/TunnelTable.h>
@@ -68,6 +69,35 @@ class Recorder : public LdpTunnelTable::NotifieeConst {
   bool heardWithdrawal_ = false;
 };
 
+/// What the RIB and the FIB hold, in words.
+void show(TunnelRib const& rib, TunnelFib const& fib) {
+  std::cout << "observer: its tunnel RIB holds " << rib.entryCount()
+            << " endpoint(s), and the tunnels that reach each:\n";
+  for (auto route = rib.entryIteratorConst(); route; ++route) {
+    TunnelRibEntry const entry = *route;
+    std::cout << "observer:   " << entry.tep().stringValue() << " is reached by ";
+    char const* separator = "";
+    for (TunnelId const& id : entry.tunnelIdIteratorConst()) {
+      std::cout << std::exchange(separator, ", ") << id.toCliStrep();
+    }
+    std::cout << '\n';
+  }
+  std::cout << "observer: its FIB holds " << fib.entryCount()
+            << " tunnel(s), and how each forwards a packet:\n";
+  for (auto resolved = fib.entryIteratorConst(); resolved; ++resolved) {
+    TunnelFibEntry const entry = *resolved;
+    std::cout << "observer:   " << entry.tunnelId().toCliStrep() << ": ";
+    char const* separator = "";
+    for (TunnelVia const& via : entry.tunnelViaIteratorConst()) {
+      std::cout << std::exchange(separator, "; ")
+                << fib.labelStackEncap(via.encapId()).labelStack().stringValue() << ", then to "
+                << via.nexthop().stringValue() << " out of " << via.intfId().stringValue();
+    }
+    std::cout << '\n';
+  }
+  std::cout << std::flush;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -98,6 +128,6 @@ int main(int argc, char** argv) {
     ::poll(&wake, 1, -1);
     manager->dispatch();
   }
-  rib->dumpState(Brel::dumpContextFactory(std::cout), 0);
+  show(*rib, *fib);
   return 0;
 }
