@@ -445,7 +445,8 @@ TEST_F(Manager, AnErrorInOneTablesPollReachesTheCallerAndCostsTheOtherTablesNoth
 // The file is replaced by one that rewrites every row, and the reader finds no descriptor free to
 // open it: it must neither tell of rows gone that are there nor stop trying.
 TEST_F(Manager, AReaderThatCannotAttachToAReplacedFileKeepsItsRowsAndTriesAgain) {
-  if (!Testing::NoFreeDescriptor::possible()) GTEST_SKIP() << "needs a process without descriptors";
+  if (!Testing::NoFreeDescriptor::possible())
+    GTEST_SKIP() << "needs a process without descriptors, and ASan opens its own";
   auto writer = manager_->mountWriter("tunnels", rowFormat, 16);
   for (U64 number = 0; number != 20; ++number) write(*writer, number, 1);
   auto const reader = mountReader("tunnels");
