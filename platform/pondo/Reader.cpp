@@ -31,8 +31,9 @@ void Reader::attach() {
       throw MountException(
           systemError(path_) +
           ": a reader needs write access to a table's file, to ask for its doorbell; let the "
-          "processes that share tables share a group and run with a umask such as 002, or give "
-          "the file a mode that lets the reader write");
+          "processes that share tables be in the directory's group, make the directory "
+          "set-group-ID (chmod g+s) and run them with a umask such as 002, or give the file a "
+          "mode that lets the reader write");
     }
     if (errno != ENOENT) throw MountException(systemError(path_));
     file_.reset();
