@@ -82,6 +82,7 @@ class EntityManager::Watch {
   std::vector<std::shared_ptr<Follower>> watching_;  // to poll at their next look
   std::optional<U64> armedFor_;                      // the timer's expiry, on the monotonic clock
   bool signalled_ = false;
+  bool dispatching_ = false;
 };
 
 /// A table mounted for reading, as the manager follows it. Its listener hears of keys only while
@@ -337,8 +338,15 @@ void EntityManager::Watch::take(inotify_event const& event) {
 }
 
 // A listener may mount or close tables, this one included: each follower polled is held here
-// until its poll is over, and one that was closed meanwhile is polled no further.
+// until its poll is over, and one that was closed meanwhile is polled no further. A listener that
+// dispatches again is inside a poll and a walk of `polling_`, so that call does nothing.
 void EntityManager::Watch::dispatch() {
+  if (dispatching_) return;
+  dispatching_ = true;
+  struct Done {
+    bool& dispatching;
+    ~Done() { dispatching = false; }
+  } const over{dispatching_};
   read();
   U64 const now = monotonicNow();
   lookAgain(now);

@@ -34,9 +34,10 @@ class EntityManager : public Zav::PtrInterface {
 
   /// Does a bounded amount of work and never blocks: tells the listeners of reader tables of
   /// changed keys. A listener may mount, unmount or destroy tables, this one included, and drop
-  /// the last reference to the manager. An error of one table, or thrown by its listener, reaches
-  /// the caller and costs the other tables nothing: the next call goes on with those not yet
-  /// polled, and polls the one that raised again last.
+  /// the last reference to the manager; its own call of `dispatch` returns at once, and the outer
+  /// one goes on. An error of one table, or thrown by its listener, reaches the caller and costs
+  /// the other tables nothing: the next call goes on with those not yet polled, and polls the one
+  /// that raised again last.
   void dispatch();
 
   /// `path` is relative to the directory: no empty, "." or ".." part, and no symbolic link on

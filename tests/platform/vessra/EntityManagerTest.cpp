@@ -368,6 +368,33 @@ TEST_F(Manager, AListenerMayCloseItsOwnTableAndMountAnotherWhileItIsTold) {
   EXPECT_EQ(closing.told, 1);
 }
 
+// Both readers are due in one dispatch, and the first one's listener dispatches again on its
+// first key: that call returns at once, and the outer one goes on to the second reader.
+TEST_F(Manager, AListenerThatDispatchesItsOwnManagerLeavesTheOuterDispatchWhole) {
+  auto const writer = manager_->mountWriter("tunnels", rowFormat, 16);
+  for (U64 number = 0; number != 20; ++number) write(*writer, number, 1);
+
+  struct Dispatching : Testing::Follower {
+    void onKey(Pondo::Key key) override {
+      Follower::onKey(key);
+      if (told == 1) manager->dispatch();
+    }
+    EntityManager* manager = nullptr;
+  } first;
+  first.manager = manager_.get();
+  auto const firstTable = manager_->mountReader("tunnels", rowFormat, first);
+  first.table = firstTable.get();
+  auto const second = mountReader("tunnels");
+
+  ASSERT_TRUE(settle(*manager_, [&] {
+    return first.rows.size() == 20 && second->follower.rows.size() == 20;
+  }));
+  write(*writer, 20, 1);
+  EXPECT_TRUE(settle(*manager_, [&] {
+    return first.rows.size() == 21 && second->follower.rows.size() == 21;
+  }));
+}
+
 // The followers are polled in the order in which they were mounted, so the one in the middle
 // raises with another yet to be polled: either its listener throws once, or its file is damaged
 // and every poll of it raises.
