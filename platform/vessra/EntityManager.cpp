@@ -6,6 +6,7 @@
 #include <sys/timerfd.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -439,6 +440,8 @@ Fd descend(Fd from, std::string_view path, std::string_view parts, bool make) {
   return from;
 }
 
+constinit std::atomic<U64> made{0};  // managers, for their identities
+
 /// Makes the manager's directory and those above it, which may be symbolic links.
 void makeDirectory(std::string const& directory) {
   for (std::size_t end = directory.find('/', 1);; end = directory.find('/', end + 1)) {
@@ -453,7 +456,9 @@ void makeDirectory(std::string const& directory) {
 }  // namespace
 
 EntityManager::EntityManager(std::string directory)
-    : directory_(std::move(directory)), watch_(std::make_unique<Watch>()) {}
+    : directory_(std::move(directory)),
+      identity_(made.fetch_add(1, std::memory_order_relaxed) + 1),
+      watch_(std::make_unique<Watch>()) {}
 
 EntityManager::~EntityManager() = default;
 

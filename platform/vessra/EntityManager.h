@@ -24,6 +24,9 @@ class EntityManager : public Zav::PtrInterface {
 
   std::string const& directory() const;
 
+  /// Tells this manager from every other of the process, also from one made later at its address.
+  U64 identity() const { return identity_; }
+
   /// Readable while any table mounted for reading has something to report; `dispatch` then
   /// reports it. Level-triggered, for poll, select or epoll. A reader that has just heard of
   /// changes looks for more by the clock, 50 to 200 microseconds apart, before it asks to be
@@ -59,6 +62,7 @@ class EntityManager : public Zav::PtrInterface {
   Location locate(std::string_view path, bool make) const;
 
   std::string directory_;
+  U64 identity_;
   class Watch;
   std::unique_ptr<Watch> watch_;
 };

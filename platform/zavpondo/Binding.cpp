@@ -71,7 +71,8 @@ void CollectionBinding::unmountAll(Vessra::EntityManager const& manager,
     std::lock_guard const lock(all.mutex);
     for (auto const& [entity, collections] : all.byOwner) {
       for (CollectionBinding* collection : collections) {
-        if (collection->manager_ == &manager && collection->mountPath_.starts_with(prefix)) {
+        if (collection->manager_ == manager.identity() &&
+            collection->mountPath_.starts_with(prefix)) {
           leaving.push_back(collection);
         }
       }
@@ -119,7 +120,7 @@ void CollectionBinding::replace(std::unique_ptr<Pondo::Table> table, std::string
   {
     std::lock_guard const lock(bindings().mutex);
     mountPath_ = std::move(path);
-    manager_ = manager;
+    manager_ = manager == nullptr ? 0 : manager->identity();
   }
   if (owner_ == nullptr) return;
   deliverMountStatus();
