@@ -80,9 +80,12 @@ class ForkHold {
 /// A child forked without exec does not keep a claim of its parent: it would hold the lock after
 /// the parent died, and keep the file open, so that readers would not hear of the writer's end.
 /// A mapping holds the file as a descriptor does, so in the child, as it forks, each kept
-/// descriptor is closed and its mapping replaced by as many bytes of zeros.
+/// descriptor is closed and its mapping replaced by as many bytes of zeros; the parent's `fork`
+/// returns once the child has done so.
 void keepClaim(Fd& claim, Region& mapping, ForkHold const& hold);
-void forgetClaim(Fd& claim);
+/// Closes the claim and unmaps its mapping before it leaves the list, so that no child forked
+/// meanwhile keeps either.
+void forgetClaim(Fd& claim, Region& mapping);
 
 /// How many forks made this process from the first of its line, since this library kept a claim;
 /// a claim made under another count stayed with the process that made it.

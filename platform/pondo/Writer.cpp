@@ -88,7 +88,7 @@ Writer::Writer(Fd fd, std::string path, Format const& format, Role role, Mapped 
 }
 
 Writer::~Writer() {
-  if (role_ == Role::writer) forgetClaim(fd_);
+  if (role_ == Role::writer) forgetClaim(fd_, map_);
 }
 
 [[gnu::cold, gnu::noinline]] void Writer::damaged(std::string const& what) const {

@@ -7,9 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -233,6 +235,39 @@ TEST(Fork, AKilledWritersChildHoldsNoClaimAndCannotWrite) {
     manager->dispatch();
     return follower.rows.size() == 11 && follower.rows.contains(30);
   }));
+}
+
+// A thread forks children, which wait until the test ends, while the writer is dropped and its
+// table mounted again at once. A child must hold no copy of the claim by the time its fork
+// returns in the parent: neither one forked as the writer goes, nor one that has yet to drop it.
+TEST(Fork, AChildForkedAsAWriterGoesKeepsNoClaim) {
+  Testing::TemporaryDirectory directory;
+  auto const manager = Vessra::entityManagerFactory(directory / "tables");
+  Pipe release;  // closed at the end, which lets the children go
+  std::vector<std::unique_ptr<Child>> children;
+  std::atomic<bool> forked{false};
+  std::thread forker([&] {
+    for (int child = 0; child != 300; ++child) {
+      children.push_back(std::make_unique<Child>([&] {
+        Pipe::close(release.in);
+        pollfd closed{release.out, POLLIN, 0};
+        return ::poll(&closed, 1, 60'000) == 1 ? 0 : 1;
+      }));
+    }
+    forked = true;
+  });
+  int refused = 0;
+  while (!forked) {
+    try {
+      manager->mountWriter("tunnels", Testing::rowFormat, 16).reset();
+    } catch (Pondo::MountException const&) {
+      ++refused;
+    }
+  }
+  forker.join();
+  Pipe::close(release.in);
+  for (auto const& child : children) EXPECT_EQ(child->wait(), 0);
+  EXPECT_EQ(refused, 0);
 }
 
 }  // namespace
