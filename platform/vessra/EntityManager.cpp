@@ -263,22 +263,44 @@ void EntityManager::Watch::watchIs(Follower& follower, int& current, int fresh) 
   if (fresh >= 0) watchers_[fresh].push_back(&follower);
 }
 
-// Watches the file that is at the path now, which after a replacement is another one.
+namespace {
+
+[[noreturn]] void cannotWatch(std::string const& path) {
+  if (errno == ENOSPC)
+    throw MountException(path + " cannot be watched: inotify watches have run out");
+  throw MountException(systemError("watching " + path));
+}
+
+}  // namespace
+
+// Watches the file that is at the path now, which after a replacement is another one. Only a
+// file that is not there goes unwatched: the directory's watch tells of the next one. A reader
+// that cannot watch its file would sleep through its changes, so it raises, and tries again at
+// its next poll.
 void EntityManager::Watch::watchFile(Follower& follower) {
   std::string const& path = follower.table->path();
   int const fresh = ::inotify_add_watch(inotify_.get(), path.c_str(), fileEvents);
+  if (fresh < 0 && errno != ENOENT) {
+    follower.recheck = true;
+    cannotWatch(path);
+  }
   watchIs(follower, follower.fileWatch, fresh < 0 ? -1 : fresh);
 }
 
 void EntityManager::Watch::follow(std::shared_ptr<Follower> const& follower,
                                   std::string const& directory) {
   int const watched = ::inotify_add_watch(inotify_.get(), directory.c_str(), directoryEvents);
-  if (watched < 0) throw MountException(systemError("watching " + directory));
+  if (watched < 0) cannotWatch(directory);
   follower->watch = this;
   follower->sequence = follower->table->sequence();
   followers_.push_back(follower);
   watchIs(*follower, follower->directoryWatch, watched);
-  watchFile(*follower);
+  try {
+    watchFile(*follower);
+  } catch (...) {
+    forget(*follower);
+    throw;
+  }
   queue(*follower);  // its first poll tells of every row there is
   signal();
 }

@@ -1,10 +1,13 @@
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/inotify.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -59,6 +62,21 @@ bool settleThroughErrors(EntityManager& manager, std::function<bool()> const& do
   }
   return true;
 }
+
+// While set, watches of files fail as they do once the user's inotify watches have run out.
+std::atomic<bool> watchesRunOut{false};
+
+}  // namespace
+
+extern "C" int inotify_add_watch(int fd, char const* path, uint32_t mask) noexcept {
+  if (watchesRunOut && (mask & IN_ONLYDIR) == 0) {
+    errno = ENOSPC;
+    return -1;
+  }
+  return static_cast<int>(::syscall(SYS_inotify_add_watch, fd, path, mask));
+}
+
+namespace {
 
 class Manager : public testing::Test {
  public:
@@ -340,6 +358,45 @@ TEST_F(Manager, ReadersFollowADeadWriterItsSuccessorACleanupAndAFreshStart) {
   EXPECT_EQ(run(7, 3).wait(), 0);  // afresh
   EXPECT_TRUE(hasRows(*early, {{7, 7}, {8, 7}, {9, 7}}));
   EXPECT_TRUE(hasRows(*late, {{7, 7}, {8, 7}, {9, 7}}));
+}
+
+// A reader never sleeps without a watch of its file: one that cannot watch the file that is there
+// is refused, and one that cannot watch the file that a writer makes later raises at dispatch
+// until it can, and then hears of changes while it sleeps.
+TEST_F(Manager, AReaderThatCannotWatchItsFileFailsAndNeverSleepsUnwatched) {
+  auto const early = mountReader("tunnels");  // before there is a file
+  watchesRunOut = true;
+  auto const writer = manager_->mountWriter("tunnels", rowFormat, 16);
+  for (U64 number = 0; number != 10; ++number) write(*writer, number, 1);
+  try {
+    mountReader("tunnels");
+    ADD_FAILURE() << "a reader mounted without a watch of its file";
+  } catch (Pondo::MountException const& error) {
+    EXPECT_NE(std::string(error.what()).find("inotify watches have run out"), std::string::npos)
+        << error.what();
+  }
+  int errors = 0;
+  EXPECT_FALSE(settleThroughErrors(
+      *manager_,
+      [] { return false; },
+      errors));
+  EXPECT_EQ(errors, 100);
+
+  watchesRunOut = false;
+  auto const late = mountReader("tunnels");
+  ASSERT_TRUE(settle(*manager_, [&] {
+    return early->follower.rows.size() == 10 && late->follower.rows.size() == 10;
+  }));
+  ASSERT_TRUE(Testing::waitUntil([&] {
+    pollfd readable{manager_->fileDescriptor(), POLLIN, 0};
+    if (::poll(&readable, 1, 50) == 0) return true;  // asleep
+    manager_->dispatch();
+    return false;
+  }));
+  write(*writer, 10, 1);
+  EXPECT_TRUE(settle(*manager_, [&] {
+    return early->follower.rows.size() == 11 && late->follower.rows.size() == 11;
+  }));
 }
 
 TEST_F(Manager, AListenerMayCloseItsOwnTableAndMountAnotherWhileItIsTold) {
