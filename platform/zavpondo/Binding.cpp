@@ -2,6 +2,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include <zav/core/Forks.h>
 #include <zav/reflection/Describe.h>
 #include <zavpondo/Binding.h>
 
@@ -19,10 +20,20 @@ struct Bindings {
   std::unordered_map<Zav::Entity const*, std::vector<CollectionBinding*>> byOwner;
 };
 
+Bindings& bindings();
+std::mutex& bindingsLock() { return bindings().mutex; }
+
 Bindings& bindings() {
-  static auto* const all = new Bindings;
+  static auto* const all = [] {
+    auto* const made = new Bindings;
+    Zav::holdAcrossForks<std::mutex, bindingsLock>();
+    return made;
+  }();
   return *all;
 }
+
+// As the library loads, so that every fork holds the lock.
+[[maybe_unused]] Bindings const& bindingsAtLoad = bindings();
 
 }  // namespace
 
