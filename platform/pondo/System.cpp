@@ -147,6 +147,9 @@ struct Claims {
   }
 };
 
+// Made as the library loads, so that `forks()` counts every fork.
+[[maybe_unused]] Claims const& claimsAtLoad = Claims::claims();
+
 }  // namespace
 
 ForkHold::ForkHold() : lock_(Claims::claims().mutex) {}

@@ -87,8 +87,8 @@ void keepClaim(Fd& claim, Region& mapping, ForkHold const& hold);
 /// meanwhile keeps either.
 void forgetClaim(Fd& claim, Region& mapping);
 
-/// How many forks made this process from the first of its line, since this library kept a claim;
-/// a claim made under another count stayed with the process that made it.
+/// How many forks made this process from the first of its line, since this library loaded; a
+/// claim or a descriptor made under another count stayed with the process that made it.
 extern constinit std::atomic<U32> forkCount;
 inline U32 forks() { return forkCount.load(std::memory_order_relaxed); }
 

@@ -13,7 +13,10 @@
 namespace Vessra {
 
 /// Holds the tables that a process has mounted under one directory. Not thread-safe: one thread
-/// at a time per manager, and the tables it mounts.
+/// at a time per manager, and the tables it mounts. A child forked without exec may go on with its
+/// copy: at the copy's first use there (`fileDescriptor`, `dispatch` or a mount), it makes
+/// descriptors of its own under the same numbers, and its readers look at their tables again;
+/// before and after, it takes nothing from the parent's.
 class EntityManager : public Zav::PtrInterface {
  public:
   static Zav::AllocTrackTypeInfo zavAllocTrackTypeInfo_;

@@ -78,6 +78,19 @@ extern "C" int inotify_add_watch(int fd, char const* path, uint32_t mask) noexce
 
 namespace {
 
+/// Dispatches until the manager's descriptor stays quiet for longer than a reader looks for more
+/// after it heard of changes, so that its readers sleep; false after ten seconds.
+bool asleep(EntityManager& manager) {
+  return Testing::waitUntil(
+      [&] {
+        pollfd readable{manager.fileDescriptor(), POLLIN, 0};
+        if (::poll(&readable, 1, 50) == 0) return true;
+        manager.dispatch();
+        return false;
+      },
+      10);
+}
+
 class Manager : public testing::Test {
  public:
   /// A reader mounted through the manager, with a follower that looks up what it is told.
@@ -387,16 +400,46 @@ TEST_F(Manager, AReaderThatCannotWatchItsFileFailsAndNeverSleepsUnwatched) {
   ASSERT_TRUE(settle(*manager_, [&] {
     return early->follower.rows.size() == 10 && late->follower.rows.size() == 10;
   }));
-  ASSERT_TRUE(Testing::waitUntil([&] {
-    pollfd readable{manager_->fileDescriptor(), POLLIN, 0};
-    if (::poll(&readable, 1, 50) == 0) return true;  // asleep
-    manager_->dispatch();
-    return false;
-  }));
+  ASSERT_TRUE(asleep(*manager_));
   write(*writer, 10, 1);
   EXPECT_TRUE(settle(*manager_, [&] {
     return early->follower.rows.size() == 11 && late->follower.rows.size() == 11;
   }));
+}
+
+// A child has a copy of the manager and of its reader. Whatever it does with them, the parent's
+// reader hears of a change that came just before the fork, and of one after the child has gone.
+TEST_F(Manager, AForkedChildThatUnmountsOrDispatchesItsCopyTakesNothingFromTheParent) {
+  auto const writer = manager_->mountWriter("tunnels", rowFormat, 16);
+  auto reader = mountReader("tunnels");
+  struct Case {
+    char const* child;
+    std::function<void()> does;
+  } const cases[] = {
+      {"unmounts", [&] { reader.reset(); }},
+      {"dispatches", [&] { manager_->dispatch(); }},
+      {"mounts and dispatches",
+       [&] {
+         auto const other = mountReader("tunnels");
+         settle(*manager_, [&] { return other->follower.rows == reader->follower.rows; });
+       }},
+  };
+  U64 number = 0;
+  for (Case const& each : cases) {
+    ASSERT_TRUE(asleep(*manager_));
+    write(*writer, number++, 1);
+    EXPECT_EQ(Child([&] {
+                each.does();
+                return 0;
+              }).wait(),
+              0);
+    EXPECT_TRUE(settle(*manager_, [&] { return reader->follower.rows.size() == number; }))
+        << "after a child that " << each.child;
+    ASSERT_TRUE(asleep(*manager_));
+    write(*writer, number++, 1);
+    EXPECT_TRUE(settle(*manager_, [&] { return reader->follower.rows.size() == number; }))
+        << "later, after a child that " << each.child;
+  }
 }
 
 TEST_F(Manager, AListenerMayCloseItsOwnTableAndMountAnotherWhileItIsTold) {
