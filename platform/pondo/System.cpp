@@ -44,8 +44,12 @@ bool Region::map(int fd, U64 size, bool writable) {
   void* mapped = MAP_FAILED;
   if (base_ == nullptr || !growsByRemap) {
     int const protection = writable ? PROT_READ | PROT_WRITE : PROT_READ;
-    mapped = ::mmap(nullptr, bytes, protection, MAP_SHARED, fd, 0);
-    if (mapped != MAP_FAILED && base_ != nullptr) ::munmap(base_, static_cast<std::size_t>(size_));
+    int const flags = fd < 0 ? MAP_PRIVATE | MAP_ANONYMOUS : MAP_SHARED;
+    mapped = ::mmap(nullptr, bytes, protection, flags, fd, 0);
+    if (mapped != MAP_FAILED && base_ != nullptr) {
+      if (fd < 0) std::memcpy(mapped, base_, static_cast<std::size_t>(std::min(size_, size)));
+      ::munmap(base_, static_cast<std::size_t>(size_));
+    }
   } else {
     mapped = ::mremap(base_, static_cast<std::size_t>(size_), bytes, MREMAP_MAYMOVE);
   }

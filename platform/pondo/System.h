@@ -35,7 +35,8 @@ class Fd {
   int fd_ = -1;
 };
 
-/// A shared mapping of the start of a file.
+/// A shared mapping of the start of a file, or memory of the process's own, which a forked child
+/// has a copy of.
 class Region {
  public:
   Region() = default;
@@ -49,7 +50,8 @@ class Region {
   ~Region();
 
   /// Maps the first `size` bytes of `fd`, or all of them anew where this already maps some, which
-  /// may move them. False, with the old mapping kept, when the address space has no room.
+  /// may move them. False, with the old mapping kept, when the address space has no room. Without
+  /// a descriptor (-1), `size` bytes of the process's own, zeros at first and kept as it grows.
   bool map(int fd, U64 size, bool writable);
 
   std::byte* base() const { return base_; }

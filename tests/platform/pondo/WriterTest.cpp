@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -268,6 +269,30 @@ TEST(Fork, AChildForkedAsAWriterGoesKeepsNoClaim) {
   Pipe::close(release.in);
   for (auto const& child : children) EXPECT_EQ(child->wait(), 0);
   EXPECT_EQ(refused, 0);
+}
+
+// A table in process memory is the process's own: a child's writes to its copy, which grow it and
+// rebuild its index, leave the parent's rows as they were.
+TEST(Fork, AChildsWritesToItsCopyOfALocalTableLeaveTheParentsAlone) {
+  auto const table = Table::local(Testing::rowFormat, 16);
+  std::map<U64, U64> rows;
+  for (U64 number = 0; number != 100; ++number) {
+    write(*table, number, 1);
+    rows[number] = 1;
+  }
+  EXPECT_EQ(Child([&] {
+              for (U64 number = 0; number != 5000; ++number) write(*table, number, 2);
+              for (U64 number = 0; number != 50; ++number) {
+                table->remove(NumberKey(number).key(), nullptr);
+              }
+              return 0;
+            }).wait(),
+            0);
+  std::map<U64, U64> walked;
+  for (Testing::RowOf const row : Testing::walk(*table)) walked[row.number] = row.version;
+  EXPECT_EQ(walked, rows);
+  write(*table, 100, 1);
+  EXPECT_EQ(table->rows(), 101U);
 }
 
 }  // namespace
