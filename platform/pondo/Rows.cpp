@@ -106,6 +106,16 @@ Mapped mapChecked(int fd, Format const& format, std::string const& path, bool wr
   return mapped;
 }
 
+Mapped checked(Region region, Format const& format) {
+  auto const& header = *reinterpret_cast<Layout::Header const*>(region.base());
+  Sizes sizes;
+  sizes.heapEnd = header.heapEnd;
+  sizes.fileSize = header.fileSize;
+  sizes.fileBytes = region.size();
+  Geometry const geometry = checkHeader(header, format, sizes, "a local table");
+  return {std::move(region), geometry};
+}
+
 Rows::Rows(std::string path, Geometry const& geometry, Region const& region, Grow grow)
     : path_(std::move(path)),
       geometry_(geometry),

@@ -48,6 +48,9 @@ struct Mapped {
 
 Mapped mapChecked(int fd, Format const& format, std::string const& path, bool writable);
 
+/// The same for a table in memory of the process's own.
+Mapped checked(Region region, Format const& format);
+
 /// Raises `MountException` for a format that no table can have.
 void checkFormat(Format const& format);
 

@@ -44,8 +44,12 @@ bool Region::map(int fd, U64 size, bool writable) {
   void* mapped = MAP_FAILED;
   if (base_ == nullptr || !growsByRemap) {
     int const protection = writable ? PROT_READ | PROT_WRITE : PROT_READ;
-    mapped = ::mmap(nullptr, bytes, protection, MAP_SHARED, fd, 0);
-    if (mapped != MAP_FAILED && base_ != nullptr) ::munmap(base_, static_cast<std::size_t>(size_));
+    int const flags = fd < 0 ? MAP_PRIVATE | MAP_ANONYMOUS : MAP_SHARED;
+    mapped = ::mmap(nullptr, bytes, protection, flags, fd, 0);
+    if (mapped != MAP_FAILED && base_ != nullptr) {
+      if (fd < 0) std::memcpy(mapped, base_, static_cast<std::size_t>(std::min(size_, size)));
+      ::munmap(base_, static_cast<std::size_t>(size_));
+    }
   } else {
     mapped = ::mremap(base_, static_cast<std::size_t>(size_), bytes, MREMAP_MAYMOVE);
   }
@@ -77,7 +81,9 @@ namespace {
 
 // The kept claims, by the addresses of the writer's descriptor and mapping, which do not move; a
 // writer holds a `ForkHold` while it moves its mapping. The mutex is held from before a fork until
-// after it, in parent and child, so the child sees the list whole.
+// after it, in parent and child, so the child sees the list whole. The child drops its copies
+// first thing, but a parent that went on at once could unmount and mount again before then, and
+// find its own file held: so while claims are kept, the parent waits for the child's word.
 struct Claims {
   struct Kept {
     Fd* claim;
@@ -86,29 +92,56 @@ struct Claims {
 
   std::mutex mutex;
   std::vector<Kept> kept;
+  int dropped[2] = {-1, -1};  // a pipe whose end the child closes once it has dropped its copies
 
   Claims() {
-    auto const lock = [] { claims().mutex.lock(); };
-    auto const unlock = [] { claims().mutex.unlock(); };
-    ::pthread_atfork(lock, unlock, [] {
-      // The child has one thread, and makes only system calls: the zeros keep the addresses
-      // taken, so that the mapping's owner unmaps what it mapped, and reads find no table. Should
-      // they be refused, the mapping goes, and with it the file.
-      Claims& self = claims();
-      for (Kept const& each : self.kept) {
-        void* const zeros = ::mmap(each.mapping->base(),
-                                   static_cast<std::size_t>(each.mapping->size()),
-                                   PROT_READ,
-                                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED,
-                                   -1,
-                                   0);
-        if (zeros == MAP_FAILED) *each.mapping = Region();
-        *each.claim = Fd();
+    ::pthread_atfork([] { claims().prepare(); },
+                     [] { claims().inParent(); },
+                     [] { claims().inChild(); });
+  }
+
+  void prepare() {
+    mutex.lock();
+    if (!kept.empty() && ::pipe2(dropped, O_CLOEXEC) != 0) dropped[0] = dropped[1] = -1;
+  }
+
+  // Also after a fork that failed, when the pipe has no other writer.
+  void inParent() {
+    int const saved = errno;
+    if (dropped[0] >= 0) {
+      ::close(dropped[1]);
+      char ignored = 0;
+      while (::read(dropped[0], &ignored, 1) < 0 && errno == EINTR) {
       }
-      self.kept.clear();
-      forkCount.fetch_add(1, std::memory_order_relaxed);
-      self.mutex.unlock();
-    });
+      ::close(dropped[0]);
+      dropped[0] = dropped[1] = -1;
+    }
+    errno = saved;
+    mutex.unlock();
+  }
+
+  // The child has one thread, and makes only system calls: the zeros keep the addresses taken,
+  // so that the mapping's owner unmaps what it mapped, and reads find no table. Should they be
+  // refused, the mapping goes, and with it the file.
+  void inChild() {
+    for (Kept const& each : kept) {
+      void* const zeros = ::mmap(each.mapping->base(),
+                                 static_cast<std::size_t>(each.mapping->size()),
+                                 PROT_READ,
+                                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED,
+                                 -1,
+                                 0);
+      if (zeros == MAP_FAILED) *each.mapping = Region();
+      *each.claim = Fd();
+    }
+    kept.clear();
+    if (dropped[0] >= 0) {
+      ::close(dropped[0]);
+      ::close(dropped[1]);
+      dropped[0] = dropped[1] = -1;
+    }
+    forkCount.fetch_add(1, std::memory_order_relaxed);
+    mutex.unlock();
   }
 
   // Never destroyed: a writer may be destroyed after the static objects.
@@ -118,6 +151,9 @@ struct Claims {
   }
 };
 
+// Made as the library loads, so that `forks()` counts every fork.
+[[maybe_unused]] Claims const& claimsAtLoad = Claims::claims();
+
 }  // namespace
 
 ForkHold::ForkHold() : lock_(Claims::claims().mutex) {}
@@ -126,9 +162,11 @@ void keepClaim(Fd& claim, Region& mapping, ForkHold const&) {
   Claims::claims().kept.push_back({&claim, &mapping});
 }
 
-void forgetClaim(Fd& claim) {
+void forgetClaim(Fd& claim, Region& mapping) {
   Claims& claims = Claims::claims();
   std::scoped_lock const lock(claims.mutex);
+  mapping = Region();
+  claim = Fd();
   std::erase_if(claims.kept, [&](Claims::Kept const& each) { return each.claim == &claim; });
 }
 

@@ -35,7 +35,8 @@ class Fd {
   int fd_ = -1;
 };
 
-/// A shared mapping of the start of a file.
+/// A shared mapping of the start of a file, or memory of the process's own, which a forked child
+/// has a copy of.
 class Region {
  public:
   Region() = default;
@@ -49,7 +50,8 @@ class Region {
   ~Region();
 
   /// Maps the first `size` bytes of `fd`, or all of them anew where this already maps some, which
-  /// may move them. False, with the old mapping kept, when the address space has no room.
+  /// may move them. False, with the old mapping kept, when the address space has no room. Without
+  /// a descriptor (-1), `size` bytes of the process's own, zeros at first and kept as it grows.
   bool map(int fd, U64 size, bool writable);
 
   std::byte* base() const { return base_; }
@@ -80,12 +82,15 @@ class ForkHold {
 /// A child forked without exec does not keep a claim of its parent: it would hold the lock after
 /// the parent died, and keep the file open, so that readers would not hear of the writer's end.
 /// A mapping holds the file as a descriptor does, so in the child, as it forks, each kept
-/// descriptor is closed and its mapping replaced by as many bytes of zeros.
+/// descriptor is closed and its mapping replaced by as many bytes of zeros; the parent's `fork`
+/// returns once the child has done so.
 void keepClaim(Fd& claim, Region& mapping, ForkHold const& hold);
-void forgetClaim(Fd& claim);
+/// Closes the claim and unmaps its mapping before it leaves the list, so that no child forked
+/// meanwhile keeps either.
+void forgetClaim(Fd& claim, Region& mapping);
 
-/// How many forks made this process from the first of its line, since this library kept a claim;
-/// a claim made under another count stayed with the process that made it.
+/// How many forks made this process from the first of its line, since this library loaded; a
+/// claim or a descriptor made under another count stayed with the process that made it.
 extern constinit std::atomic<U32> forkCount;
 inline U32 forks() { return forkCount.load(std::memory_order_relaxed); }
 

@@ -1,5 +1,4 @@
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -91,18 +90,11 @@ constexpr int maxTries = 16;  // each try is spoilt only by another process's ch
 
 }  // namespace
 
+// In memory of the process's own, which a child that it forks has a copy of.
 std::unique_ptr<Table> Table::local(Format const& format, U32 startRows) {
   checkFormat(format);
-  Fd fd(::memfd_create("pondo-local", MFD_CLOEXEC));
-  if (!fd) throw TableFullException(systemError("making a local table"));
-  Writer::lay(fd.get(), format, startRows, Role::local);
-  Mapped mapped = mapChecked(fd.get(), format, "a local table", true);
-  return std::make_unique<Writer>(std::move(fd),
-                                  "",
-                                  format,
-                                  Role::local,
-                                  std::move(mapped),
-                                  nullptr);
+  Mapped mapped = checked(Writer::lay(-1, format, startRows, Role::local), format);
+  return std::make_unique<Writer>(Fd(), "", format, Role::local, std::move(mapped), nullptr);
 }
 
 std::unique_ptr<Table> Table::writer(std::string const& path, Format const& format, U32 startRows) {

@@ -30,7 +30,7 @@ U32 ringCapacityFor(U32 startRows, Table::Role role) {
 
 }  // namespace
 
-void Writer::lay(int fd, Format const& format, U32 startRows, Role role) {
+Region Writer::lay(int fd, Format const& format, U32 startRows, Role role) {
   U32 const ringCapacity = ringCapacityFor(startRows, role);
   U64 const ringEntryBytes = Layout::ringEntryBytes(format.keySize);
   U64 const heapOffset = Layout::roundUp(Layout::headerBytes + ringCapacity * ringEntryBytes, 64);
@@ -43,7 +43,8 @@ void Writer::lay(int fd, Format const& format, U32 startRows, Role role) {
   if (fileSize > Layout::maxFileBytes || indexBytes > 0xFFFF'FFFF) {
     throw TableFullException("no table starts with room for " + std::to_string(startRows));
   }
-  if (int const error = ::posix_fallocate(fd, 0, static_cast<off_t>(fileSize)); error != 0) {
+  if (int const error = fd < 0 ? 0 : ::posix_fallocate(fd, 0, static_cast<off_t>(fileSize));
+      error != 0) {
     errno = error;
     throw TableFullException(systemError("making a table"));
   }
@@ -72,6 +73,7 @@ void Writer::lay(int fd, Format const& format, U32 startRows, Role role) {
       *reinterpret_cast<Layout::IndexHead*>(region.base() + heapOffset + sizeof(Layout::BlockHead));
   index.capacity = capacity;
   index.slots = capacity + Layout::overflowTail(capacity);
+  return region;
 }
 
 Writer::Writer(Fd fd, std::string path, Format const& format, Role role, Mapped mapped,
@@ -88,7 +90,7 @@ Writer::Writer(Fd fd, std::string path, Format const& format, Role role, Mapped 
 }
 
 Writer::~Writer() {
-  if (role_ == Role::writer) forgetClaim(fd_);
+  if (role_ == Role::writer) forgetClaim(fd_, map_);
 }
 
 [[gnu::cold, gnu::noinline]] void Writer::damaged(std::string const& what) const {
@@ -357,9 +359,10 @@ U64 Writer::extend(U64 bytes, U8 sizeClass, U64 size) {
   if (needed > Layout::maxFileBytes) throw TableFullException(where + " is as large as a table is");
   U64 const generous = std::min(Layout::maxFileBytes, std::max(needed, fileSize_ + fileSize_ / 2));
   for (U64 const size : {Layout::roundUp(generous, growthStep), Layout::roundUp(needed, 4096)}) {
-    int const error = ::posix_fallocate(fd_.get(),
-                                        static_cast<off_t>(fileSize_),
-                                        static_cast<off_t>(size - fileSize_));
+    int const error = !fd_ ? 0
+                           : ::posix_fallocate(fd_.get(),
+                                               static_cast<off_t>(fileSize_),
+                                               static_cast<off_t>(size - fileSize_));
     if (error != 0) {
       errno = error;
       continue;

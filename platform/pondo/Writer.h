@@ -1,6 +1,6 @@
 #pragma once
 
-// The only process that changes a table's file: a mounted writer, or a local table on a file of
+// The only process that changes a table's file: a mounted writer, or a local table in memory of
 // its own. A published row is never changed; a write fills a free block and publishes it with one
 // store to its slot, so that whenever the process dies each key has its old row or its new one.
 
@@ -18,8 +18,9 @@ namespace Pondo {
 
 class Writer final : public Table {
  public:
-  /// Lays out an empty table in the empty file `fd`.
-  static void lay(int fd, Format const& format, U32 startRows, Role role);
+  /// Lays out an empty table in the empty file `fd`, or in memory of the process's own (-1), and
+  /// answers its mapping.
+  static Region lay(int fd, Format const& format, U32 startRows, Role role);
 
   /// Takes over a laid-out file, which a writer's caller has locked and mapped: finds the free
   /// blocks, which are those that the index does not reach. A writer's descriptor is kept as a

@@ -1,4 +1,5 @@
 #include <sirrel/Counters.h>
+#include <zav/core/Forks.h>
 
 namespace Sirrel {
 
@@ -11,9 +12,22 @@ U64* Writer::counter(std::string_view name) {
   return found->second;
 }
 
+std::mutex& Writer::lock() { return writer().mutex_; }
+
 Writer& writer() {
-  static auto* const instance = new Writer;
+  static auto* const instance = [] {
+    auto* const made = new Writer;
+    Zav::holdAcrossForks<std::mutex, Writer::lock>();
+    return made;
+  }();
   return *instance;
 }
+
+namespace {
+
+// Made as the library loads, so that its lock is held across every fork.
+[[maybe_unused]] Writer const& writerAtLoad = writer();
+
+}  // namespace
 
 }  // namespace Sirrel

@@ -25,6 +25,9 @@ class Writer {
   U64* counter(std::string_view name);
 
  private:
+  friend Writer& writer();
+  static std::mutex& lock();
+
   std::mutex mutex_;
   std::map<std::string, U64*, std::less<>> byName_;
   std::deque<U64> counters_;

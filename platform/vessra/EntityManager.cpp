@@ -6,6 +6,7 @@
 #include <sys/timerfd.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -42,6 +43,12 @@ U64 monotonicNow() {
 // the writer died between publishing a change and announcing it.
 constexpr U32 fileEvents = IN_MODIFY | IN_CLOSE_WRITE | IN_DONT_FOLLOW;
 
+[[noreturn]] void cannotWatch(std::string const& path) {
+  if (errno == ENOSPC)
+    throw MountException(path + " cannot be watched: inotify watches have run out");
+  throw MountException(systemError("watching " + path));
+}
+
 }  // namespace
 
 class EntityManager::Watch {
@@ -53,12 +60,14 @@ class EntityManager::Watch {
   ~Watch();
 
   int descriptor() const { return epoll_.get(); }
+  void adopt();
 
   void follow(std::shared_ptr<Follower> const& follower, std::string const& directory);
   void forget(Follower& follower);
   void dispatch();
 
  private:
+  void open();
   void read();
   void take(inotify_event const& event);
   void watchFile(Follower& follower);
@@ -82,6 +91,8 @@ class EntityManager::Watch {
   std::vector<std::shared_ptr<Follower>> watching_;  // to poll at their next look
   std::optional<U64> armedFor_;                      // the timer's expiry, on the monotonic clock
   bool signalled_ = false;
+  bool dispatching_ = false;
+  U32 madeIn_ = Pondo::forks();  // which process's descriptors these are
 };
 
 /// A table mounted for reading, as the manager follows it. Its listener hears of keys only while
@@ -99,6 +110,7 @@ struct EntityManager::Watch::Follower final : Pondo::KeyListener,
   std::unique_ptr<Pondo::Table> table;
   Pondo::KeyListener* heard;
   std::string name;  // within its directory
+  std::string directory;
   Watch* watch = nullptr;
   int directoryWatch = -1;
   int fileWatch = -1;
@@ -156,14 +168,24 @@ EntityManager::Watch::Mounted::~Mounted() {
 
 // ---- The descriptors
 
-EntityManager::Watch::Watch()
-    : epoll_(::epoll_create1(EPOLL_CLOEXEC)),
-      inotify_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)),
-      event_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
-      timer_(::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC)) {
-  if (!epoll_ || !inotify_ || !event_ || !timer_) {
-    throw MountException(systemError("making a watch"));
-  }
+EntityManager::Watch::Watch() { open(); }
+
+// Makes the descriptors, each under the number that it has where it has one.
+void EntityManager::Watch::open() {
+  auto const made = [](Fd& at, int fresh) {
+    if (fresh < 0) throw MountException(systemError("making a watch"));
+    if (!at) {
+      at = Fd(fresh);
+      return;
+    }
+    int const moved = ::dup3(fresh, at.get(), O_CLOEXEC);
+    ::close(fresh);
+    if (moved < 0) throw MountException(systemError("making a watch"));
+  };
+  made(epoll_, ::epoll_create1(EPOLL_CLOEXEC));
+  made(inotify_, ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+  made(event_, ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
+  made(timer_, ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC));
   for (int const fd : {inotify_.get(), event_.get(), timer_.get()}) {
     epoll_event readable{};
     readable.events = EPOLLIN;
@@ -172,6 +194,31 @@ EntityManager::Watch::Watch()
       throw MountException(systemError("making a watch"));
     }
   }
+}
+
+// A child forked without exec shares the descriptors with the process that made them: a watch
+// that it removed, an event that it read or a timer that it set would be removed, read or set for
+// both. So at its first use in the child, the manager makes descriptors of its own under the same
+// numbers, watches its followers' files anew and polls each of them. Until then it makes no
+// system call on the shared ones.
+void EntityManager::Watch::adopt() {
+  if (madeIn_ == Pondo::forks()) return;
+  open();
+  watchers_.clear();
+  armedFor_.reset();
+  signalled_ = false;
+  for (auto const& follower : followers_) follower->directoryWatch = follower->fileWatch = -1;
+  for (auto const& follower : followers_) {
+    int const watched =
+        ::inotify_add_watch(inotify_.get(), follower->directory.c_str(), directoryEvents);
+    if (watched < 0) cannotWatch(follower->directory);
+    watchIs(*follower, follower->directoryWatch, watched);
+    watchFile(*follower);
+    follower->recheck = true;
+    queue(*follower);
+  }
+  madeIn_ = Pondo::forks();
+  signal();
 }
 
 EntityManager::Watch::~Watch() {
@@ -252,7 +299,7 @@ void EntityManager::Watch::watchIs(Follower& follower, int& current, int fresh) 
     if (found != watchers_.end()) {
       std::erase(found->second, &follower);
       if (found->second.empty()) {
-        ::inotify_rm_watch(inotify_.get(), current);
+        if (madeIn_ == Pondo::forks()) ::inotify_rm_watch(inotify_.get(), current);
         watchers_.erase(found);
       }
     }
@@ -261,22 +308,36 @@ void EntityManager::Watch::watchIs(Follower& follower, int& current, int fresh) 
   if (fresh >= 0) watchers_[fresh].push_back(&follower);
 }
 
-// Watches the file that is at the path now, which after a replacement is another one.
+// Watches the file that is at the path now, which after a replacement is another one. Only a
+// file that is not there goes unwatched: the directory's watch tells of the next one. A reader
+// that cannot watch its file would sleep through its changes, so it raises, and tries again at
+// its next poll.
 void EntityManager::Watch::watchFile(Follower& follower) {
   std::string const& path = follower.table->path();
   int const fresh = ::inotify_add_watch(inotify_.get(), path.c_str(), fileEvents);
+  if (fresh < 0 && errno != ENOENT) {
+    follower.recheck = true;
+    cannotWatch(path);
+  }
   watchIs(follower, follower.fileWatch, fresh < 0 ? -1 : fresh);
 }
 
 void EntityManager::Watch::follow(std::shared_ptr<Follower> const& follower,
                                   std::string const& directory) {
+  adopt();
   int const watched = ::inotify_add_watch(inotify_.get(), directory.c_str(), directoryEvents);
-  if (watched < 0) throw MountException(systemError("watching " + directory));
+  if (watched < 0) cannotWatch(directory);
   follower->watch = this;
+  follower->directory = directory;
   follower->sequence = follower->table->sequence();
   followers_.push_back(follower);
   watchIs(*follower, follower->directoryWatch, watched);
-  watchFile(*follower);
+  try {
+    watchFile(*follower);
+  } catch (...) {
+    forget(*follower);
+    throw;
+  }
   queue(*follower);  // its first poll tells of every row there is
   signal();
 }
@@ -337,8 +398,16 @@ void EntityManager::Watch::take(inotify_event const& event) {
 }
 
 // A listener may mount or close tables, this one included: each follower polled is held here
-// until its poll is over, and one that was closed meanwhile is polled no further.
+// until its poll is over, and one that was closed meanwhile is polled no further. A listener that
+// dispatches again is inside a poll and a walk of `polling_`, so that call does nothing.
 void EntityManager::Watch::dispatch() {
+  if (dispatching_) return;
+  dispatching_ = true;
+  struct Done {
+    bool& dispatching;
+    ~Done() { dispatching = false; }
+  } const over{dispatching_};
+  adopt();
   read();
   U64 const now = monotonicNow();
   lookAgain(now);
@@ -431,6 +500,8 @@ Fd descend(Fd from, std::string_view path, std::string_view parts, bool make) {
   return from;
 }
 
+constinit std::atomic<U64> made{0};  // managers, for their identities
+
 /// Makes the manager's directory and those above it, which may be symbolic links.
 void makeDirectory(std::string const& directory) {
   for (std::size_t end = directory.find('/', 1);; end = directory.find('/', end + 1)) {
@@ -445,13 +516,18 @@ void makeDirectory(std::string const& directory) {
 }  // namespace
 
 EntityManager::EntityManager(std::string directory)
-    : directory_(std::move(directory)), watch_(std::make_unique<Watch>()) {}
+    : directory_(std::move(directory)),
+      identity_(made.fetch_add(1, std::memory_order_relaxed) + 1),
+      watch_(std::make_unique<Watch>()) {}
 
 EntityManager::~EntityManager() = default;
 
 std::string const& EntityManager::directory() const { return directory_; }
 
-int EntityManager::fileDescriptor() const { return watch_->descriptor(); }
+int EntityManager::fileDescriptor() const {
+  watch_->adopt();
+  return watch_->descriptor();
+}
 
 void EntityManager::dispatch() {
   Zav::Ptr<EntityManager> const keep(this);  // a listener may drop the last reference to it

@@ -13,7 +13,10 @@
 namespace Vessra {
 
 /// Holds the tables that a process has mounted under one directory. Not thread-safe: one thread
-/// at a time per manager, and the tables it mounts.
+/// at a time per manager, and the tables it mounts. A child forked without exec may go on with its
+/// copy: at the copy's first use there (`fileDescriptor`, `dispatch` or a mount), it makes
+/// descriptors of its own under the same numbers, and its readers look at their tables again;
+/// before and after, it takes nothing from the parent's.
 class EntityManager : public Zav::PtrInterface {
  public:
   static Zav::AllocTrackTypeInfo zavAllocTrackTypeInfo_;
@@ -23,6 +26,9 @@ class EntityManager : public Zav::PtrInterface {
   ~EntityManager() override;
 
   std::string const& directory() const;
+
+  /// Tells this manager from every other of the process, also from one made later at its address.
+  U64 identity() const { return identity_; }
 
   /// Readable while any table mounted for reading has something to report; `dispatch` then
   /// reports it. Level-triggered, for poll, select or epoll. A reader that has just heard of
@@ -34,9 +40,10 @@ class EntityManager : public Zav::PtrInterface {
 
   /// Does a bounded amount of work and never blocks: tells the listeners of reader tables of
   /// changed keys. A listener may mount, unmount or destroy tables, this one included, and drop
-  /// the last reference to the manager. An error of one table, or thrown by its listener, reaches
-  /// the caller and costs the other tables nothing: the next call goes on with those not yet
-  /// polled, and polls the one that raised again last.
+  /// the last reference to the manager; its own call of `dispatch` returns at once, and the outer
+  /// one goes on. An error of one table, or thrown by its listener, reaches the caller and costs
+  /// the other tables nothing: the next call goes on with those not yet polled, and polls the one
+  /// that raised again last.
   void dispatch();
 
   /// `path` is relative to the directory: no empty, "." or ".." part, and no symbolic link on
@@ -58,6 +65,7 @@ class EntityManager : public Zav::PtrInterface {
   Location locate(std::string_view path, bool make) const;
 
   std::string directory_;
+  U64 identity_;
   class Watch;
   std::unique_ptr<Watch> watch_;
 };

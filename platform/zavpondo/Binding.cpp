@@ -2,6 +2,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include <zav/core/Forks.h>
 #include <zav/reflection/Describe.h>
 #include <zavpondo/Binding.h>
 
@@ -19,10 +20,20 @@ struct Bindings {
   std::unordered_map<Zav::Entity const*, std::vector<CollectionBinding*>> byOwner;
 };
 
+Bindings& bindings();
+std::mutex& bindingsLock() { return bindings().mutex; }
+
 Bindings& bindings() {
-  static auto* const all = new Bindings;
+  static auto* const all = [] {
+    auto* const made = new Bindings;
+    Zav::holdAcrossForks<std::mutex, bindingsLock>();
+    return made;
+  }();
   return *all;
 }
+
+// As the library loads, so that every fork holds the lock.
+[[maybe_unused]] Bindings const& bindingsAtLoad = bindings();
 
 }  // namespace
 
@@ -71,7 +82,8 @@ void CollectionBinding::unmountAll(Vessra::EntityManager const& manager,
     std::lock_guard const lock(all.mutex);
     for (auto const& [entity, collections] : all.byOwner) {
       for (CollectionBinding* collection : collections) {
-        if (collection->manager_ == &manager && collection->mountPath_.starts_with(prefix)) {
+        if (collection->manager_ == manager.identity() &&
+            collection->mountPath_.starts_with(prefix)) {
           leaving.push_back(collection);
         }
       }
@@ -119,7 +131,7 @@ void CollectionBinding::replace(std::unique_ptr<Pondo::Table> table, std::string
   {
     std::lock_guard const lock(bindings().mutex);
     mountPath_ = std::move(path);
-    manager_ = manager;
+    manager_ = manager == nullptr ? 0 : manager->identity();
   }
   if (owner_ == nullptr) return;
   deliverMountStatus();

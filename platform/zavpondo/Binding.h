@@ -132,7 +132,7 @@ class CollectionBinding : private Pondo::KeyListener {
   U64* notifyCounter_ = nullptr;
   std::unique_ptr<Pondo::Table> table_;
   std::string mountPath_;
-  Vessra::EntityManager const* manager_ = nullptr;  // while mounted through one
+  U64 manager_ = 0;  // the identity of the manager that it is mounted through, while it is
   OnCorruption onCorruption_ = OnCorruption::raise;
   bool detached_ = false;
 };

@@ -215,6 +215,17 @@ class Child {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
 
+  /// The same, or -1 if the child has not ended within `seconds`.
+  int waitFor(int seconds) {
+    int status = 0;
+    if (pid_ <= 0 ||
+        !waitUntil([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, seconds)) {
+      return -1;
+    }
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
   void kill() { ::kill(pid_, SIGKILL); }
 
  private:

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <barrier>
 #include <exception>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -22,6 +23,7 @@
 #include <tunnel/table/TunnelTable.h>
 #include <vantrel/Vantrel.h>
 #include <zav/core/Trace.h>
+#include <zavpondo/Binding.h>
 
 #include "support/Links.h"
 #include "support/Samples.h"
@@ -171,6 +173,40 @@ TEST(Threads, EachWithEntitiesOfItsOwnShareWhatTheProcessKeeps) {
   }
   EXPECT_GT(traced.load(), 0);
   EXPECT_EQ(traceFile.lines().size(), static_cast<std::size_t>(threads * rounds));
+}
+
+// A child has only the thread that forked it, so a lock that another thread held as it forked
+// would be held there for good. Each case has a thread take one of the process's locks over and
+// over while the test forks children that take it once and exit.
+TEST(Threads, AChildForkedWhileAnotherThreadHoldsALockOfTheProcessFindsItFree) {
+  struct Case {
+    char const* lock;
+    std::function<void()> take;
+  };
+  auto const table = ldpTunnelTableFactory("forked");
+  Case const cases[] = {
+      {"bindings", [&] { ZavPondo::CollectionBinding::of(*table); }},
+      {"counters", [] { Sirrel::writer().counter("forked"); }},
+      {"types", [] { Zav::typeNodeIs(Zav::typeNode("Tunnel::TunnelTable::LdpTunnelTable")); }},
+      {"tracing", [] { Zav::traceEnabledIs("Forked", 1, true); }},
+  };
+  for (Case const& each : cases) {
+    std::atomic<bool> stop = false;
+    std::thread taker([&] {
+      while (!stop) each.take();
+    });
+    bool hung = false;
+    for (int child = 0; child != 200 && !hung; ++child) {
+      Child forked([&] {
+        each.take();
+        return 0;
+      });
+      hung = forked.waitFor(10) != 0;
+    }
+    stop = true;
+    taker.join();
+    EXPECT_FALSE(hung) << "a child hung at the " << each.lock << " lock";
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 
 #include <zav/core/Exception.h>
+#include <zav/core/Forks.h>
 #include <zav/core/Trace.h>
 
 namespace Zav {
@@ -28,6 +29,8 @@ class Tracing {
     sink_.swap(sink);
   }
 
+  static std::mutex& lock();
+
  private:
   std::mutex mutex_;
   std::map<std::string, std::atomic<U32>> levels_;
@@ -36,9 +39,18 @@ class Tracing {
 
 // Never destroyed: the destructors of static objects may still trace.
 Tracing& tracing() {
-  static auto* const instance = new Tracing;
+  static auto* const instance = [] {
+    auto* const made = new Tracing;
+    holdAcrossForks<std::mutex, Tracing::lock>();
+    return made;
+  }();
   return *instance;
 }
+
+std::mutex& Tracing::lock() { return tracing().mutex_; }
+
+// Made as the library loads, so that no fork finds its lock held by another thread.
+[[maybe_unused]] Tracing const& tracingAtLoad = tracing();
 
 void printToStandardError(TraceMessage const& message) {
   std::ostringstream line;

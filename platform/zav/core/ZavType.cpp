@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include <zav/core/Exception.h>
+#include <zav/core/Forks.h>
 #include <zav/core/ZavType.h>
 
 namespace Zav {
@@ -18,10 +19,20 @@ struct Registry {
 };
 
 // Made on first use and never destroyed, so it serves static constructors and destructors too.
+Registry& registry();
+std::shared_mutex& registryLock() { return registry().mutex; }
+
 Registry& registry() {
-  static auto* const instance = new Registry;
+  static auto* const instance = [] {
+    auto* const made = new Registry;
+    holdAcrossForks<std::shared_mutex, registryLock>();
+    return made;
+  }();
   return *instance;
 }
+
+// Made as the library loads, if no type has registered before, so that forks hold its lock.
+[[maybe_unused]] Registry const& registryAtLoad = registry();
 
 }  // namespace
 

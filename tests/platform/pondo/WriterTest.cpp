@@ -7,9 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -233,6 +236,63 @@ TEST(Fork, AKilledWritersChildHoldsNoClaimAndCannotWrite) {
     manager->dispatch();
     return follower.rows.size() == 11 && follower.rows.contains(30);
   }));
+}
+
+// A thread forks children, which wait until the test ends, while the writer is dropped and its
+// table mounted again at once. A child must hold no copy of the claim by the time its fork
+// returns in the parent: neither one forked as the writer goes, nor one that has yet to drop it.
+TEST(Fork, AChildForkedAsAWriterGoesKeepsNoClaim) {
+  Testing::TemporaryDirectory directory;
+  auto const manager = Vessra::entityManagerFactory(directory / "tables");
+  Pipe release;  // closed at the end, which lets the children go
+  std::vector<std::unique_ptr<Child>> children;
+  std::atomic<bool> forked{false};
+  std::thread forker([&] {
+    for (int child = 0; child != 300; ++child) {
+      children.push_back(std::make_unique<Child>([&] {
+        Pipe::close(release.in);
+        pollfd closed{release.out, POLLIN, 0};
+        return ::poll(&closed, 1, 60'000) == 1 ? 0 : 1;
+      }));
+    }
+    forked = true;
+  });
+  int refused = 0;
+  while (!forked) {
+    try {
+      manager->mountWriter("tunnels", Testing::rowFormat, 16).reset();
+    } catch (Pondo::MountException const&) {
+      ++refused;
+    }
+  }
+  forker.join();
+  Pipe::close(release.in);
+  for (auto const& child : children) EXPECT_EQ(child->wait(), 0);
+  EXPECT_EQ(refused, 0);
+}
+
+// A table in process memory is the process's own: a child's writes to its copy, which grow it and
+// rebuild its index, leave the parent's rows as they were.
+TEST(Fork, AChildsWritesToItsCopyOfALocalTableLeaveTheParentsAlone) {
+  auto const table = Table::local(Testing::rowFormat, 16);
+  std::map<U64, U64> rows;
+  for (U64 number = 0; number != 100; ++number) {
+    write(*table, number, 1);
+    rows[number] = 1;
+  }
+  EXPECT_EQ(Child([&] {
+              for (U64 number = 0; number != 5000; ++number) write(*table, number, 2);
+              for (U64 number = 0; number != 50; ++number) {
+                table->remove(NumberKey(number).key(), nullptr);
+              }
+              return 0;
+            }).wait(),
+            0);
+  std::map<U64, U64> walked;
+  for (Testing::RowOf const row : Testing::walk(*table)) walked[row.number] = row.version;
+  EXPECT_EQ(walked, rows);
+  write(*table, 100, 1);
+  EXPECT_EQ(table->rows(), 101U);
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/inotify.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -58,6 +61,34 @@ bool settleThroughErrors(EntityManager& manager, std::function<bool()> const& do
     }
   }
   return true;
+}
+
+// While set, watches of files fail as they do once the user's inotify watches have run out.
+std::atomic<bool> watchesRunOut{false};
+
+}  // namespace
+
+extern "C" int inotify_add_watch(int fd, char const* path, uint32_t mask) noexcept {
+  if (watchesRunOut && (mask & IN_ONLYDIR) == 0) {
+    errno = ENOSPC;
+    return -1;
+  }
+  return static_cast<int>(::syscall(SYS_inotify_add_watch, fd, path, mask));
+}
+
+namespace {
+
+/// Dispatches until the manager's descriptor stays quiet for longer than a reader looks for more
+/// after it heard of changes, so that its readers sleep; false after ten seconds.
+bool asleep(EntityManager& manager) {
+  return Testing::waitUntil(
+      [&] {
+        pollfd readable{manager.fileDescriptor(), POLLIN, 0};
+        if (::poll(&readable, 1, 50) == 0) return true;
+        manager.dispatch();
+        return false;
+      },
+      10);
 }
 
 class Manager : public testing::Test {
@@ -358,6 +389,75 @@ TEST_F(Manager, ReadersFollowADeadWriterItsSuccessorACleanupAndAFreshStart) {
   EXPECT_TRUE(hasRows(*late, {{7, 7}, {8, 7}, {9, 7}}));
 }
 
+// A reader never sleeps without a watch of its file: one that cannot watch the file that is there
+// is refused, and one that cannot watch the file that a writer makes later raises at dispatch
+// until it can, and then hears of changes while it sleeps.
+TEST_F(Manager, AReaderThatCannotWatchItsFileFailsAndNeverSleepsUnwatched) {
+  auto const early = mountReader("tunnels");  // before there is a file
+  watchesRunOut = true;
+  auto const writer = manager_->mountWriter("tunnels", rowFormat, 16);
+  for (U64 number = 0; number != 10; ++number) write(*writer, number, 1);
+  try {
+    mountReader("tunnels");
+    ADD_FAILURE() << "a reader mounted without a watch of its file";
+  } catch (Pondo::MountException const& error) {
+    EXPECT_NE(std::string(error.what()).find("inotify watches have run out"), std::string::npos)
+        << error.what();
+  }
+  int errors = 0;
+  EXPECT_FALSE(settleThroughErrors(
+      *manager_,
+      [] { return false; },
+      errors));
+  EXPECT_EQ(errors, 100);
+
+  watchesRunOut = false;
+  auto const late = mountReader("tunnels");
+  ASSERT_TRUE(settle(*manager_, [&] {
+    return early->follower.rows.size() == 10 && late->follower.rows.size() == 10;
+  }));
+  ASSERT_TRUE(asleep(*manager_));
+  write(*writer, 10, 1);
+  EXPECT_TRUE(settle(*manager_, [&] {
+    return early->follower.rows.size() == 11 && late->follower.rows.size() == 11;
+  }));
+}
+
+// A child has a copy of the manager and of its reader. Whatever it does with them, the parent's
+// reader hears of a change that came just before the fork, and of one after the child has gone.
+TEST_F(Manager, AForkedChildThatUnmountsOrDispatchesItsCopyTakesNothingFromTheParent) {
+  auto const writer = manager_->mountWriter("tunnels", rowFormat, 16);
+  auto reader = mountReader("tunnels");
+  struct Case {
+    char const* child;
+    std::function<void()> does;
+  } const cases[] = {
+      {"unmounts", [&] { reader.reset(); }},
+      {"dispatches", [&] { manager_->dispatch(); }},
+      {"mounts and dispatches",
+       [&] {
+         auto const other = mountReader("tunnels");
+         settle(*manager_, [&] { return other->follower.rows == reader->follower.rows; });
+       }},
+  };
+  U64 number = 0;
+  for (Case const& each : cases) {
+    ASSERT_TRUE(asleep(*manager_));
+    write(*writer, number++, 1);
+    EXPECT_EQ(Child([&] {
+                each.does();
+                return 0;
+              }).wait(),
+              0);
+    EXPECT_TRUE(settle(*manager_, [&] { return reader->follower.rows.size() == number; }))
+        << "after a child that " << each.child;
+    ASSERT_TRUE(asleep(*manager_));
+    write(*writer, number++, 1);
+    EXPECT_TRUE(settle(*manager_, [&] { return reader->follower.rows.size() == number; }))
+        << "later, after a child that " << each.child;
+  }
+}
+
 TEST_F(Manager, AListenerMayCloseItsOwnTableAndMountAnotherWhileItIsTold) {
   auto const writer = manager_->mountWriter("tunnels", rowFormat, 16);
   for (U64 number = 0; number != 50; ++number) write(*writer, number, 1);
@@ -382,6 +482,33 @@ TEST_F(Manager, AListenerMayCloseItsOwnTableAndMountAnotherWhileItIsTold) {
   write(*writer, 99, 1);
   EXPECT_TRUE(settle(*manager_, [&] { return closing.other->follower.rows.size() == 51; }));
   EXPECT_EQ(closing.told, 1);
+}
+
+// Both readers are due in one dispatch, and the first one's listener dispatches again on its
+// first key: that call returns at once, and the outer one goes on to the second reader.
+TEST_F(Manager, AListenerThatDispatchesItsOwnManagerLeavesTheOuterDispatchWhole) {
+  auto const writer = manager_->mountWriter("tunnels", rowFormat, 16);
+  for (U64 number = 0; number != 20; ++number) write(*writer, number, 1);
+
+  struct Dispatching : Testing::Follower {
+    void onKey(Pondo::Key key) override {
+      Follower::onKey(key);
+      if (told == 1) manager->dispatch();
+    }
+    EntityManager* manager = nullptr;
+  } first;
+  first.manager = manager_.get();
+  auto const firstTable = manager_->mountReader("tunnels", rowFormat, first);
+  first.table = firstTable.get();
+  auto const second = mountReader("tunnels");
+
+  ASSERT_TRUE(settle(*manager_, [&] {
+    return first.rows.size() == 20 && second->follower.rows.size() == 20;
+  }));
+  write(*writer, 20, 1);
+  EXPECT_TRUE(settle(*manager_, [&] {
+    return first.rows.size() == 21 && second->follower.rows.size() == 21;
+  }));
 }
 
 // The followers are polled in the order in which they were mounted, so the one in the middle

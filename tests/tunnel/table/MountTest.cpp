@@ -157,6 +157,31 @@ TEST(Mount, HasOneWriterAndReadersThatCannotWrite) {
   EXPECT_NE(other.writer(), nullptr);
 }
 
+// A writer mounted in a function whose manager is then dropped, and a manager that the allocator
+// makes at the dropped one's address: unmounting through the new one leaves that writer mounted.
+TEST(Mount, AManagerMadeWhereADroppedOneWasUnmountsNoneOfItsTables) {
+  TemporaryDirectory directory;
+  void const* dropped = nullptr;
+  auto const writer = [&] {
+    Process const one(directory.path());
+    dropped = one.manager.get();
+    return one.writer();
+  }();
+  std::vector<std::unique_ptr<Process>> made;
+  while (made.size() != 64 && (made.empty() || made.back()->manager.get() != dropped)) {
+    made.push_back(std::make_unique<Process>(directory.path()));
+  }
+  if (made.back()->manager.get() != dropped) GTEST_SKIP() << "no manager took the dropped address";
+  Process const& other = *made.back();
+
+  other.mounter.unmount(ldpTunnelTable);
+  EXPECT_THROW(other.writer(), Pondo::MountException);
+  writer->entryIs(ldpEntry(1, 1));
+  auto const reader = other.reader();
+  Watcher const watcher(reader);
+  EXPECT_TRUE(other.serveUntil([&] { return watcher.rows.size() == 1; }));
+}
+
 TEST(Mount, CleanupRemovesTheTableAndItsReadersHearItsRowsGo) {
   TemporaryDirectory directory;
   Process const writing(directory.path());
