@@ -48,7 +48,7 @@ class Output final : public Zav::NboAttrLog::Demuxer {
   }
   void createFlowOut(Adapter& adapter, Zav::ConnectDesc const& connection, bool flag,
                      Zav::AttributeId start) override {
-    if (adapter.flowOut() == nullptr) adapter.flowOutIs(*this, connection, flag, start);
+    if (adapter.flowOut() == nullptr) adapter.flowOutIs(out(), connection, flag, start);
   }
   void recordIs(Adapter&, Zav::AttributeId id, std::span<U8 const> payload) override {
     add({Record::change, id, {payload.begin(), payload.end()}});
@@ -105,12 +105,12 @@ struct NameMap : testing::Test {
   Zav::Ptr<TunnelRibNameIdMap> map = tunnelRibNameIdMapFactory("ribs");
 
   Adapter& adapter(U32 flags = outputEnabled) {
-    return *map->zavNboAttrLogSaIs(Zav::Zav_BitSet(flags), 7, &output);
+    return *map->zavNboAttrLogSaIs(Zav::Zav_BitSet(flags), 7, output.out());
   }
   /// An adapter without `flowOnDemand` and its flow, with nothing pending.
   Adapter& withFlow(U32 flags = outputEnabled) {
     Adapter& made = adapter(flags);
-    made.flowOutIs(output, {}, false, 0x7FFFFFFF);
+    made.flowOutIs(output.out(), {}, false, 0x7FFFFFFF);
     return made;
   }
 };
@@ -218,7 +218,7 @@ TEST_F(NameMap, AFlowMarksWhatItsStartLeavesToSend) {
                            Case{260, true, true},
                            Case{0, false, true}}) {
     SCOPED_TRACE(each.start);
-    auto const flow = adapter().flowOutIs(output, {}, false, each.start);
+    auto const flow = adapter().flowOutIs(output.out(), {}, false, each.start);
     EXPECT_EQ(flow->zavHasSynced(259), each.synchronised);
     EXPECT_EQ(flow->zavIsDirty(260), each.dirty);
     EXPECT_FALSE(flow->hasDirtyCollKeys());
@@ -229,7 +229,7 @@ TEST_F(NameMap, ASweepResumesAfterItsBookmarkAndEndsOnlyOnceEveryMemberIsOut) {
   for (char const* name : {"a", "b", "c", "d"}) map->tunnelRibNameIs(name);
   U32 const members = map->nameToIdCount();  // and the system tunnel RIB
   Adapter& streamed = adapter();
-  streamed.flowOutIs(output, {}, false, 0);
+  streamed.flowOutIs(output.out(), {}, false, 0);
 
   // Two records a pass: the begin marker and one member, then two members each.
   output.budget = 2;
@@ -261,7 +261,7 @@ TEST_F(NameMap, ASweepResumesAfterItsBookmarkAndEndsOnlyOnceEveryMemberIsOut) {
 
 TEST_F(NameMap, ASweepStoppedAfterItsLastMemberSendsTheEndMarkerAtOnce) {
   Adapter& streamed = adapter();
-  streamed.flowOutIs(output, {}, false, 259);
+  streamed.flowOutIs(output.out(), {}, false, 259);
   output.budget = 2;  // the begin marker, then the one member
   EXPECT_EQ(streamed.handleAttrFlowOut(259), 260);
   ASSERT_EQ(output.records.size(), 3u);
@@ -272,7 +272,7 @@ TEST_F(NameMap, ASweepStoppedAfterItsLastMemberSendsTheEndMarkerAtOnce) {
 TEST_F(NameMap, AMemberThatCannotGoOutIsNotSweptPastAndAKeyRemovedMeanwhileGoesAsARemoval) {
   map->tunnelRibNameIs("a");
   Adapter& streamed = adapter();
-  streamed.flowOutIs(output, {}, false, 0);
+  streamed.flowOutIs(output.out(), {}, false, 0);
   output.immediate = false;
   EXPECT_NE(streamed.handleAttrFlowOut(0), 0);
   ASSERT_EQ(output.records.size(), 1u);  // the begin marker, and no end marker
@@ -332,8 +332,9 @@ TEST(StreamAdapter, MarkedMembersGoOutOnceEachInTheOrderOfTheirCollection) {
        }) {
     SCOPED_TRACE(each.collection);
     Output output;
-    Adapter& streamed = *each.entity->zavNboAttrLogSaIs(Zav::Zav_BitSet(outputEnabled), 1, &output);
-    streamed.flowOutIs(output, {}, false, 0x7FFFFFFF);
+    Adapter& streamed =
+        *each.entity->zavNboAttrLogSaIs(Zav::Zav_BitSet(outputEnabled), 1, output.out());
+    streamed.flowOutIs(output.out(), {}, false, 0x7FFFFFFF);
     output.immediate = false;
     each.change();
     ASSERT_TRUE(output.records.empty());
@@ -391,8 +392,8 @@ TEST_F(NameMap, OnDemandAChangeWithRoomGoesOutAndOneWithoutMakesTheFlowThatHolds
 TEST_F(NameMap, APassStoppedAfterOneCollectionSaysThatAnotherIsStillToBeSent) {
   Output hwOutput;
   auto const table = nexthopHwTunnelTableFactory("hw");
-  Adapter& streamed = *table->zavNboAttrLogSaIs(Zav::Zav_BitSet(outputEnabled), 1, &hwOutput);
-  streamed.flowOutIs(hwOutput, {}, false, 386);
+  Adapter& streamed = *table->zavNboAttrLogSaIs(Zav::Zav_BitSet(outputEnabled), 1, hwOutput.out());
+  streamed.flowOutIs(hwOutput.out(), {}, false, 386);
   hwOutput.budget = 2;  // the markers of the empty entry collection
   EXPECT_EQ(streamed.handleAttrFlowOut(386), 387);
   EXPECT_FALSE(streamed.flowOut()->zavHasSynced(387));
@@ -417,12 +418,41 @@ TEST(StreamAdapter, WithRoomOnePassFromZeroGoesOnFromTheBaseLevelToTheTypesOwn) 
        }) {
     SCOPED_TRACE(each.entity->fwkType()->name);
     Output output;
-    Adapter& streamed = *each.entity->zavNboAttrLogSaIs(Zav::Zav_BitSet(outputEnabled), 1, &output);
-    streamed.flowOutIs(output, {}, false, 0);
+    Adapter& streamed =
+        *each.entity->zavNboAttrLogSaIs(Zav::Zav_BitSet(outputEnabled), 1, output.out());
+    streamed.flowOutIs(output.out(), {}, false, 0);
     EXPECT_EQ(streamed.handleAttrFlowOut(0), 0);
     EXPECT_EQ(output.ids(), each.ids);
     EXPECT_EQ(streamed.marks(), 0u);
   }
+}
+
+// An entity knows an output by its writer, which answers for the output's room while it lasts.
+TEST(Output, IsKnownByItsWriterWhichAnswersForItsRoomWhileItLasts) {
+  auto const map = tunnelRibNameIdMapFactory("ribs");
+  Zav::Ptr<Zav::NboAttrLog::Out> const ofNoOutput = Zav::allocate<Zav::NboAttrLog::Out>();
+  EXPECT_TRUE(ofNoOutput->hasSufficientBuffer());
+  EXPECT_EQ(map->zavNboAttrLogSaIs(Zav::Zav_BitSet(outputEnabled), 1, ofNoOutput), nullptr);
+
+  Zav::Ptr<Zav::NboAttrLog::Out> kept;
+  {
+    Output output;
+    Zav::Ptr<Zav::NboAttrLog::Out> const& out = output.out();
+    for (bool const room : {true, false}) {
+      output.room = room;
+      EXPECT_EQ(out->hasSufficientBuffer(), room);
+    }
+    Zav::Ptr<Adapter> const adapter =
+        map->zavNboAttrLogSaIs(Zav::Zav_BitSet(outputEnabled), 1, out);
+    ASSERT_NE(adapter, nullptr);
+    EXPECT_EQ(adapter->nboAttrLogOut(), &output);
+    EXPECT_EQ(map->zavNboAttrLogSa(&output), adapter.get());
+    EXPECT_EQ(adapter->flowOutIs(out, {}, false, 0), adapter->zavRawFlowOut());
+    kept = out;
+    adapter->retire();
+  }
+  EXPECT_EQ(kept->demuxer(), nullptr);
+  EXPECT_FALSE(kept->hasSufficientBuffer());
 }
 
 TEST_F(NameMap, AnExistingAdapterTakesOnlyTheOwnersBitsAndAClonesHasNone) {
@@ -505,8 +535,9 @@ TEST(StreamAdapter, AReceivedValueThatItsReaderRefusesRaisesTheReadersErrorAndCh
                 "Not an address of family 7"},
        }) {
     SCOPED_TRACE(each.what);
-    Adapter& streamed = *each.entity->zavNboAttrLogSaIs(Zav::Zav_BitSet(outputEnabled), 1, &output);
-    streamed.flowOutIs(output, {}, false, 0x7FFFFFFF);
+    Adapter& streamed =
+        *each.entity->zavNboAttrLogSaIs(Zav::Zav_BitSet(outputEnabled), 1, output.out());
+    streamed.flowOutIs(output.out(), {}, false, 0x7FFFFFFF);
     Zav::NboAttrLog::In in(each.payload);
     EXPECT_EQ(
         Testing::errorOf([&] { streamed.doHandleAttrDeserialization(each.id, false, 0, in); }),
@@ -544,7 +575,7 @@ TEST_F(NameMap, TheEndOfAReceivedSweepRemovesWhatItDidNotSendWithoutSendingItBac
 TEST(StreamAdapter, EachTypeListsTheCollectionsThatANewPeerGetsWholeAndAnnouncesItsLevels) {
   Output output;
   auto const adapterOf = [&](Zav::Ptr<Zav::Entity> const& entity) {
-    return entity->zavNboAttrLogSaIs(Zav::Zav_BitSet(outputEnabled), 1, &output);
+    return entity->zavNboAttrLogSaIs(Zav::Zav_BitSet(outputEnabled), 1, output.out());
   };
   using Ids = std::vector<Zav::AttributeId>;
   struct Case {
@@ -579,7 +610,7 @@ TEST(StreamAdapter, AChildIsAnnouncedByItsParentsRecordAndStreamsThroughItsOwnAd
   using namespace Tunnel::Decap;
   Output output;
   auto const input = configInputFactory("input");
-  auto const parent = input->zavNboAttrLogSaIs(Zav::Zav_BitSet(outputEnabled), 1, &output);
+  auto const parent = input->zavNboAttrLogSaIs(Zav::Zav_BitSet(outputEnabled), 1, output.out());
   auto const group = input->decapGroupIs("g");
   ASSERT_EQ(output.ids(), (std::vector<Zav::AttributeId>{258}));
   auto in = output.records[0].in();
@@ -614,7 +645,7 @@ TEST(StreamAdapter, AChildAnnouncedAgainKeepsItsAdapterAndOneRenumberedGetsANewO
   using namespace Tunnel::Decap;
   Output output;
   auto const input = configInputFactory("input");
-  auto const parent = input->zavNboAttrLogSaIs(Zav::Zav_BitSet(outputEnabled), 1, &output);
+  auto const parent = input->zavNboAttrLogSaIs(Zav::Zav_BitSet(outputEnabled), 1, output.out());
   auto const receive = [&](U32 number) {
     auto out = Zav::allocate<Zav::NboAttrLog::Out>();
     out->put(Zav::String("g"));

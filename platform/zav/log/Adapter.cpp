@@ -50,8 +50,8 @@ class ResetScope {
 
 constinit AllocTrackTypeInfo NboAttrLog::FlowOut::zavAllocTrackTypeInfo_;
 
-NboAttrLog::FlowOut::FlowOut(Demuxer&, Entity::ZavNboAttrLogSa& adapter, ConnectDesc const&, bool,
-                             AttributeId start)
+NboAttrLog::FlowOut::FlowOut(Ptr<Out> const&, Entity::ZavNboAttrLogSa& adapter, ConnectDesc const&,
+                             bool, AttributeId start)
     : adapter_(adapter), attrId_(start) {}
 
 void NboAttrLog::FlowOut::marksOfLevelIs(AttributeId start, StreamLevel const& level) {
@@ -119,18 +119,39 @@ std::size_t NboAttrLog::FlowOut::marks() const {
   return count;
 }
 
-NboAttrLog::Demuxer::Demuxer() : payload_(allocate<Out>()) {}
+namespace {
 
-NboAttrLog::Demuxer::~Demuxer() = default;
+/// An output's own writer. Whoever still holds it once the output has gone holds a writer of no
+/// output.
+class OutputWriter final : public NboAttrLog::Out {
+ public:
+  explicit OutputWriter(NboAttrLog::Demuxer& output) : output_(&output) {}
+
+  bool hasSufficientBuffer() const override {
+    return output_ != nullptr && output_->hasSufficientBuffer();
+  }
+  NboAttrLog::Demuxer* demuxer() const override { return output_; }
+  void outputDel() { output_ = nullptr; }
+
+ private:
+  NboAttrLog::Demuxer* output_;
+};
+
+}  // namespace
+
+NboAttrLog::Demuxer::Demuxer() : out_(allocate<OutputWriter>(*this)) {}
+
+NboAttrLog::Demuxer::~Demuxer() { static_cast<OutputWriter&>(*out_).outputDel(); }
 
 NboAttrLog::Out& NboAttrLog::Demuxer::payload() {
-  payload_->clear();
-  return *payload_;
+  out_->clear();
+  return *out_;
 }
 
 // ---- The adapter's life
 
-Ptr<Entity::ZavNboAttrLogSa> Entity::zavNboAttrLogSaIs(Zav_BitSet, U32, NboAttrLog::Demuxer*) {
+Ptr<Entity::ZavNboAttrLogSa> Entity::zavNboAttrLogSaIs(Zav_BitSet, U32,
+                                                       Ptr<NboAttrLog::Out> const&) {
   return nullptr;
 }
 
@@ -200,10 +221,10 @@ void Entity::ZavNboAttrLogSa::retire() {
 
 std::size_t Entity::ZavNboAttrLogSa::marks() const { return flow_ ? flow_->marks() : 0; }
 
-Ptr<NboAttrLog::FlowOut> Entity::ZavNboAttrLogSa::flowOutIs(NboAttrLog::Demuxer& output,
+Ptr<NboAttrLog::FlowOut> Entity::ZavNboAttrLogSa::flowOutIs(Ptr<NboAttrLog::Out> const& out,
                                                             ConnectDesc const& connection,
                                                             bool flag, AttributeId start) {
-  zavRawFlowOutIs(allocate<NboAttrLog::FlowOut>(output, *this, connection, flag, start));
+  zavRawFlowOutIs(allocate<NboAttrLog::FlowOut>(out, *this, connection, flag, start));
   return flow_;
 }
 
@@ -338,7 +359,7 @@ void Entity::ZavNboAttrLogSa::childRecordOf(StreamedAttribute const& attribute,
   if (!adapter) {
     U32 const inherited =
         flags_.bits() & AdapterFlags::notificationBitMask & AdapterFlags::inheritedFlagsMask;
-    adapter = child->zavNboAttrLogSaIs(Zav_BitSet(inherited), 1, output_);
+    adapter = child->zavNboAttrLogSaIs(Zav_BitSet(inherited), 1, output_->out());
     if (!adapter) refuse(std::string(child->fwkType()->name) + " cannot be streamed");
     output_->doFixChildFlags(*this, *adapter);
     children_[{attribute.id, key}] = adapter;
@@ -521,7 +542,7 @@ void Entity::ZavNboAttrLogSa::doSerializeOrphan() { serializeOrphanOf({}); }
 void Entity::ZavNboAttrLogSa::zavInstantiateSerialize() {
   if (output_ == nullptr) return;
   doSerializeOrphan();
-  flowOutIs(*output_, ConnectDesc(), false, 0);
+  flowOutIs(output_->out(), ConnectDesc(), false, 0);
 }
 
 // ---- Receiving
@@ -611,7 +632,8 @@ void Entity::ZavNboAttrLogSa::receiveChild(StreamedAttribute const& attribute, b
   }
   U32 const inherited =
       flags_.bits() & AdapterFlags::notificationBitMask & AdapterFlags::inheritedFlagsMask;
-  Ptr<ZavNboAttrLogSa> const adapter = child->zavNboAttrLogSaIs(Zav_BitSet(inherited), 1, output_);
+  Ptr<ZavNboAttrLogSa> const adapter =
+      child->zavNboAttrLogSaIs(Zav_BitSet(inherited), 1, output_->out());
   if (!adapter) refuse(std::string(child->fwkType()->name) + " cannot be streamed");
   adapter->doEntityIdIs(id);
   output_->doFixChildFlags(*this, *adapter);

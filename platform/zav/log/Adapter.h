@@ -107,7 +107,7 @@ class FlowOut : public PtrInterface {
  public:
   static AllocTrackTypeInfo zavAllocTrackTypeInfo_;
 
-  FlowOut(Demuxer& output, Entity::ZavNboAttrLogSa& adapter, ConnectDesc const& connection,
+  FlowOut(Ptr<Out> const& out, Entity::ZavNboAttrLogSa& adapter, ConnectDesc const& connection,
           bool flag, AttributeId start);
 
   Entity::ZavNboAttrLogSa& adapter() const { return adapter_; }
@@ -201,13 +201,20 @@ class Demuxer {
   /// Scratch for the payload of one record, emptied.
   Out& payload();
 
+  /// The writer of this output's records, by which an entity finds its adapter for the output.
+  /// It answers `hasSufficientBuffer()` for the output while the output lasts, and names it.
+  Ptr<Out> const& out() const { return out_; }
+
  protected:
   Demuxer();
   ~Demuxer();
 
  private:
-  Ptr<Out> payload_;
+  Ptr<Out> out_;
 };
+
+/// The output that `out` writes for, or null.
+inline Demuxer* demuxerOf(Ptr<Out> const& out) { return out ? out->demuxer() : nullptr; }
 
 }  // namespace NboAttrLog
 
@@ -276,7 +283,7 @@ class Entity::ZavNboAttrLogSa : public PtrInterface::NotifieeConst {
 
   /// Makes and keeps the adapter's flow: each collection whose id is below `start` counts as
   /// synchronised, and each scalar from `start` on is dirty.
-  virtual Ptr<NboAttrLog::FlowOut> flowOutIs(NboAttrLog::Demuxer& output,
+  virtual Ptr<NboAttrLog::FlowOut> flowOutIs(Ptr<NboAttrLog::Out> const& out,
                                              ConnectDesc const& connection, bool flag,
                                              AttributeId start);
 
