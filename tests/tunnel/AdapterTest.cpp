@@ -628,7 +628,12 @@ TEST(StreamAdapter, AChildIsAnnouncedByItsParentsRecordAndStreamsThroughItsOwnAd
   type.childAttrLogIs(&type, "decapGroup", group, &output);
   EXPECT_EQ(output.records.back().id, 258);
   EXPECT_EQ(group->zavNboAttrLogSa(&output), child);
-  EXPECT_THROW(type.childAttrLogIs(&type, "decapIp", group, &output), Zav::StreamException);
+  // Another name is the base type's, which streams no children: nothing is announced.
+  std::size_t const records = output.records.size();
+  for (char const* other : {"decapIp", "name", "absent"}) {
+    type.childAttrLogIs(&type, other, group, &output);
+  }
+  EXPECT_EQ(output.records.size(), records);
   EXPECT_THROW(
       type.childAttrLogIs(&type, "decapGroup", Zav::allocate<DecapGroup>("alone"), &output),
       Zav::StreamException);

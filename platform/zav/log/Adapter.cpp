@@ -699,8 +699,27 @@ bool Entity::ZavNboAttrLogSa::markerOfLevel(AttributeId id, Marker marker,
 
 namespace Zav {
 
-void childAttrLogIs(ZavType const*, char const* attrName, Ptr<Entity> const& child,
+namespace {
+
+bool streamsChildren(ZavType const& type, std::string_view attrName) {
+  return std::ranges::any_of(type.attributes(), [&](ZavAttr const& attr) {
+    return attr.owner == &type && attr.name == attrName && attr.flags == AttrFlags::ownedEntities;
+  });
+}
+
+}  // namespace
+
+// One entry serves every level: each announces the children of its own collections, and hands a
+// name that it does not stream so to its base, whose descriptor has the entry when the base has
+// children. A level without a base of that kind has nothing to announce.
+void childAttrLogIs(ZavType const* type, char const* attrName, Ptr<Entity> const& child,
                     NboAttrLog::Demuxer* output) {
+  if (type != nullptr && !streamsChildren(*type, attrName)) {
+    if (ZavType const* const base = type->base; base != nullptr && base->childAttrLogIs) {
+      base->childAttrLogIs(base, attrName, child, output);
+    }
+    return;
+  }
   if (!child) throw StreamException(std::string("No child to announce in ") + attrName);
   Entity* const parent = child->parent();
   if (parent == nullptr) throw StreamException(std::string(child->name()) + " has no parent");
