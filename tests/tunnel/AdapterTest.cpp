@@ -671,3 +671,84 @@ TEST(StreamAdapter, AChildAnnouncedAgainKeepsItsAdapterAndOneRenumberedGetsANewO
 }
 
 }  // namespace
+
+namespace {
+
+// A record that stands for another: a length and an offset, the ids that it may stand for and,
+// for a positive one, a field; then that record, whose child number may lie at the offset.
+struct Wrapped {
+  U16 offset = 0;
+  std::vector<Zav::AttributeId> ids;
+  char const* name = "g";
+  std::vector<U8> gap = {};  // between the name and the number
+  std::optional<U32> number = {};
+
+  /// A positive id in hand is followed by the field.
+  std::vector<U8> bytes(bool positive) const {
+    auto out = Zav::allocate<Zav::NboAttrLog::Out>();
+    out->put(static_cast<U16>(4 + 4 * ids.size()));
+    out->put(offset);
+    for (Zav::AttributeId const id : ids) out->put(static_cast<U32>(id));
+    if (positive) out->put(U32{0x97});
+    out->put(Zav::String(name));
+    for (U8 const byte : gap) out->put(byte);
+    if (number) out->put(*number);
+    return {out->bytes().begin(), out->bytes().end()};
+  }
+};
+
+TEST(StreamAdapter, AWrappedRecordIsAppliedAsTheChildRecordThatItStandsForAndAnotherIsRefused) {
+  using namespace Tunnel::Decap;
+  Output output;
+  auto const input = configInputFactory("input");
+  auto const parent = input->zavNboAttrLogSaIs(Zav::Zav_BitSet(outputEnabled), 1, output.out());
+  auto const receive = [&](Zav::AttributeId id, Wrapped const& wrapped, bool positive = true) {
+    std::vector<U8> const bytes = wrapped.bytes(positive);
+    Zav::NboAttrLog::In in(bytes);
+    parent->doHandleAttrDeserialization(id, false, 0, in);
+  };
+  auto const numberOf = [&](char const* name) {
+    auto const group = input->decapGroup(name);
+    Adapter* const adapter = group ? group->zavNboAttrLogSa(&output) : nullptr;
+    return adapter ? adapter->entityId().number : 0;
+  };
+
+  receive(144, {.ids = {261, 258, -258}, .number = 7});
+  EXPECT_EQ(numberOf("g"), 7U);
+  // With an offset, the number lies there, past whatever follows the name.
+  Wrapped atOffset{.ids = {258}, .name = "h", .gap = {1, 2, 3}, .number = 9};
+  atOffset.offset = static_cast<U16>(atOffset.bytes(true).size() - 4);
+  receive(-144, atOffset);
+  EXPECT_EQ(numberOf("h"), 9U);
+  receive(-144, {.ids = {-258}}, false);
+  EXPECT_EQ(input->decapGroup("g"), nullptr);
+  EXPECT_NE(input->decapGroup("h"), nullptr);
+  EXPECT_TRUE(output.records.empty());  // nothing received goes back
+
+  struct Refused {
+    Zav::AttributeId id;
+    Wrapped wrapped;
+    std::string error;
+  };
+  for (Refused const& each : {
+           Refused{144,
+                   {.ids = {261, 5}, .number = 7},
+                   "A record of attribute 144, which is not streamed"},
+           Refused{-144, {.ids = {-261}}, "A record of attribute -144, which is not streamed"},
+           Refused{144,
+                   {.offset = 5, .ids = {258}, .number = 7},
+                   "A wrapped record's offset is outside it"},
+       }) {
+    SCOPED_TRACE(each.error);
+    EXPECT_EQ(Testing::errorOf<Zav::StreamException>([&] { receive(each.id, each.wrapped); }),
+              each.error);
+  }
+  std::vector<U8> const cut{0, 40, 0, 0, 0, 0, 1, 2};
+  Zav::NboAttrLog::In in(cut);
+  EXPECT_EQ(Testing::errorOf<Zav::StreamException>(
+                [&] { parent->doHandleAttrDeserialization(144, false, 0, in); }),
+            "A wrapped record that runs past its record");
+  EXPECT_EQ(input->decapGroupCount(), 1U);
+}
+
+}  // namespace

@@ -571,6 +571,7 @@ bool Entity::ZavNboAttrLogSa::receiveLevel(AttributeId id, NboAttrLog::In& in,
   if (id == std::numeric_limits<AttributeId>::min()) {
     refuse("A record of attribute " + std::to_string(id));
   }
+  if (id == wrapperAttributeId || id == -wrapperAttributeId) return receiveWrapped(id, in, level);
   AttributeId const plain = id < 0 ? -id : id;
   StreamedAttribute const* const attribute = find(level, plain);
   if (attribute == nullptr) return false;
@@ -601,6 +602,48 @@ bool Entity::ZavNboAttrLogSa::receiveLevel(AttributeId id, NboAttrLog::In& in,
   }
   if (in.remaining() != 0) refuse(std::string("A record of ") + attribute->name + " is too long");
   return true;
+}
+
+// The wrapper's payload: its length L and an offset O, 16 bits each, then attribute ids, 32 bits
+// each, up to byte L of the payload. When the id that it stands for is positive, a 32-bit field
+// follows, and then that record's own payload: the child's name and its adapter's number, which
+// lies at byte O of the wrapper's payload unless O is 0.
+bool Entity::ZavNboAttrLogSa::receiveWrapped(AttributeId id, NboAttrLog::In& in,
+                                             StreamLevel const& level) {
+  std::span<U8 const> const payload = in.rest();
+  NboAttrLog::In wrapper(payload);
+  std::size_t const length = wrapper.nextU16();
+  std::size_t const offset = wrapper.nextU16();
+  auto const consumed = [&] { return payload.size() - wrapper.remaining(); };
+  if (length > payload.size()) refuse("A wrapped record that runs past its record");
+  AttributeId standsFor = id;
+  while (consumed() < length) {
+    auto const named = static_cast<AttributeId>(wrapper.nextU32());
+    if (standsFor != id || named == std::numeric_limits<AttributeId>::min()) continue;
+    StreamedAttribute const* const attribute = find(level, named < 0 ? -named : named);
+    if (attribute != nullptr && attribute->isChildren) standsFor = named;
+  }
+  if (consumed() != length) refuse("A wrapped record whose ids run past its length");
+  if (standsFor == id) return false;  // for the levels above, and in the end the runtime
+  if (standsFor > 0) wrapper.nextU32();
+
+  std::span<U8 const> own = wrapper.rest();
+  std::vector<U8> joined;
+  if (standsFor > 0 && offset != 0) {
+    NboAttrLog::In name(own);
+    name.nextString();
+    std::size_t const nameEnd = payload.size() - name.remaining();
+    if (offset < nameEnd || offset > payload.size())
+      refuse("A wrapped record's offset is outside it");
+    joined.assign(own.begin(), own.end() - static_cast<std::ptrdiff_t>(name.remaining()));
+    joined.insert(joined.end(),
+                  payload.begin() + static_cast<std::ptrdiff_t>(offset),
+                  payload.end());
+    own = joined;
+  }
+  NboAttrLog::In unwrapped(own);
+  in.nextBytes(in.remaining());
+  return receiveLevel(standsFor, unwrapped, level);
 }
 
 void Entity::ZavNboAttrLogSa::receiveChild(StreamedAttribute const& attribute, bool removal,

@@ -86,6 +86,9 @@ inline constexpr U32 inheritedFlagsMask = readOnly | readOnlyProxy | queueWrites
 
 /// The attribute under which an entity is announced to a peer: one of `Zav::Entity`'s own.
 inline constexpr AttributeId announcementAttributeId = 136;
+/// The attribute of a record that stands for another, named among the ids that it carries (and
+/// its negation for a removal): one of `Zav::Entity`'s range that no entity streams.
+inline constexpr AttributeId wrapperAttributeId = 144;
 
 /// How records name an entity on one connection: by the number that one of the two ends gave.
 struct EntityId {
@@ -358,6 +361,9 @@ class Entity::ZavNboAttrLogSa : public PtrInterface::NotifieeConst {
   /// Writes the collection's marked members while the pass may; true once none is left.
   bool drainMarks(StreamedAttribute const& attribute);
   void receiveChild(StreamedAttribute const& attribute, bool removal, NboAttrLog::In& in);
+  /// A record that stands for one of a list of ids: applied as the record of the first of them
+  /// that names a collection of the level's children. False when none does.
+  bool receiveWrapped(AttributeId id, NboAttrLog::In& in, Level const& level);
   void retireChild(AttributeId id, std::string const& key);
   /// The peer sent the member of `key` again, or its removal, during a sweep of `id`.
   void sweptIs(AttributeId id, std::string const& key, bool removal);
