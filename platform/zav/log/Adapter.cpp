@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <zav/log/Adapter.h>
 
@@ -571,7 +573,7 @@ bool Entity::ZavNboAttrLogSa::receiveLevel(AttributeId id, NboAttrLog::In& in,
   if (id == std::numeric_limits<AttributeId>::min()) {
     refuse("A record of attribute " + std::to_string(id));
   }
-  if (id == wrapperAttributeId || id == -wrapperAttributeId) return receiveWrapped(id, in, level);
+  if (id == wrapperAttributeId || id == -wrapperAttributeId) return receiveWrapped(in, level);
   AttributeId const plain = id < 0 ? -id : id;
   StreamedAttribute const* const attribute = find(level, plain);
   if (attribute == nullptr) return false;
@@ -608,28 +610,27 @@ bool Entity::ZavNboAttrLogSa::receiveLevel(AttributeId id, NboAttrLog::In& in,
 // each, up to byte L of the payload. When the id that it stands for is positive, a 32-bit field
 // follows, and then that record's own payload: the child's name and its adapter's number, which
 // lies at byte O of the wrapper's payload unless O is 0.
-bool Entity::ZavNboAttrLogSa::receiveWrapped(AttributeId id, NboAttrLog::In& in,
-                                             StreamLevel const& level) {
+bool Entity::ZavNboAttrLogSa::receiveWrapped(NboAttrLog::In& in, StreamLevel const& level) {
   std::span<U8 const> const payload = in.rest();
   NboAttrLog::In wrapper(payload);
   std::size_t const length = wrapper.nextU16();
   std::size_t const offset = wrapper.nextU16();
   auto const consumed = [&] { return payload.size() - wrapper.remaining(); };
   if (length > payload.size()) refuse("A wrapped record that runs past its record");
-  AttributeId standsFor = id;
+  std::optional<AttributeId> standsFor;
   while (consumed() < length) {
     auto const named = static_cast<AttributeId>(wrapper.nextU32());
-    if (standsFor != id || named == std::numeric_limits<AttributeId>::min()) continue;
+    if (standsFor || named == std::numeric_limits<AttributeId>::min()) continue;
     StreamedAttribute const* const attribute = find(level, named < 0 ? -named : named);
     if (attribute != nullptr && attribute->isChildren) standsFor = named;
   }
   if (consumed() != length) refuse("A wrapped record whose ids run past its length");
-  if (standsFor == id) return false;  // for the levels above, and in the end the runtime
-  if (standsFor > 0) wrapper.nextU32();
+  if (!standsFor) return false;  // for the levels above, and in the end the runtime
+  if (*standsFor > 0) wrapper.nextU32();
 
   std::span<U8 const> own = wrapper.rest();
   std::vector<U8> joined;
-  if (standsFor > 0 && offset != 0) {
+  if (*standsFor > 0 && offset != 0) {
     NboAttrLog::In name(own);
     name.nextString();
     std::size_t const nameEnd = payload.size() - name.remaining();
@@ -643,7 +644,7 @@ bool Entity::ZavNboAttrLogSa::receiveWrapped(AttributeId id, NboAttrLog::In& in,
   }
   NboAttrLog::In unwrapped(own);
   in.nextBytes(in.remaining());
-  return receiveLevel(standsFor, unwrapped, level);
+  return receiveLevel(*standsFor, unwrapped, level);
 }
 
 void Entity::ZavNboAttrLogSa::receiveChild(StreamedAttribute const& attribute, bool removal,

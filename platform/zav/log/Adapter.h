@@ -363,7 +363,7 @@ class Entity::ZavNboAttrLogSa : public PtrInterface::NotifieeConst {
   void receiveChild(StreamedAttribute const& attribute, bool removal, NboAttrLog::In& in);
   /// A record that stands for one of a list of ids: applied as the record of the first of them
   /// that names a collection of the level's children. False when none does.
-  bool receiveWrapped(AttributeId id, NboAttrLog::In& in, Level const& level);
+  bool receiveWrapped(NboAttrLog::In& in, Level const& level);
   void retireChild(AttributeId id, std::string const& key);
   /// The peer sent the member of `key` again, or its removal, during a sweep of `id`.
   void sweptIs(AttributeId id, std::string const& key, bool removal);
