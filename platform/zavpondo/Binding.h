@@ -138,14 +138,20 @@ class CollectionBinding : private Pondo::KeyListener {
   bool detached_ = false;
 };
 
+/// An entry with arrays, which has a compact byte form of its own.
+template <typename Entry>
+concept WithByteForm = requires(Entry const& entry) {
+  entry.serializeLen();
+};
+
 /// How a collection stores an entry of its own key: an entry with arrays in its compact byte
 /// form, one without as a copy of its bytes.
 template <typename Entry, auto keyAccessor>
 struct ZavPondoMapValueWrapper {
   using Key = std::remove_cvref_t<decltype((std::declval<Entry const&>().*keyAccessor)())>;
   using Value = Entry;
-  using Marshall = std::conditional_t < requires(Entry const& entry) { entry.serializeLen(); }
-  , Pondo::CustomMarshall<Entry>, Pondo::FixedMarshall < Entry >> ;
+  using Marshall = std::conditional_t<WithByteForm<Entry>, Pondo::CustomMarshall<Entry>,
+                                      Pondo::FixedMarshall<Entry>>;
 
   static Key key(Entry const& entry) { return std::invoke(keyAccessor, entry); }
 
