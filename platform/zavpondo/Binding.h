@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <bravik/Corruption.h>
+#include <pondo/PondoMap.h>
 #include <pondo/Table.h>
 #include <sirrel/Counters.h>
 #include <vessra/EntityManager.h>
@@ -137,45 +138,22 @@ class CollectionBinding : private Pondo::KeyListener {
   bool detached_ = false;
 };
 
-/// Reads one entry from the bytes of its row, which may be damaged; see `Pondo::RowSink`.
+/// An entry with arrays, which has a compact byte form of its own.
 template <typename Entry>
-class EntryReader final : public Pondo::RowSink {
- public:
-  explicit EntryReader(Entry& entry) : entry_(entry) {}
-
-  void take(std::span<std::byte const> row) override {
-    valid_ = false;
-    auto const size = static_cast<U32>(row.size());
-    if constexpr (requires { entry_.deserializeLen(row.data(), size); }) {
-      if (entry_.deserializeLen(row.data(), size) == 0) return;
-      try {
-        entry_.deserialize(row.data(), size);
-      } catch (Bravik::Exception const&) {
-        return;  // the bytes changed after they were measured; the table tries again
-      }
-    } else {
-      if (row.size() != sizeof(Entry)) return;
-      std::memcpy(static_cast<void*>(&entry_), row.data(), sizeof(Entry));
-    }
-    valid_ = true;
-  }
-
-  bool valid() const { return valid_; }
-
- private:
-  Entry& entry_;
-  bool valid_ = false;
+concept WithByteForm = requires(Entry const& entry) {
+  entry.serializeLen();
 };
 
-/// A shared-memory collection of `Entry`, keyed by what `keyAccessor` answers. An entry with arrays
-/// is stored in its compact byte form; one without, as a copy of its bytes.
+/// How a collection stores an entry of its own key: an entry with arrays in its compact byte
+/// form, one without as a copy of its bytes.
 template <typename Entry, auto keyAccessor>
-class ZavPondoMap : public CollectionBinding {
- public:
+struct ZavPondoMapValueWrapper {
   using Key = std::remove_cvref_t<decltype((std::declval<Entry const&>().*keyAccessor)())>;
-  using Member = Entry;
+  using Value = Entry;
+  using Marshall = std::conditional_t<WithByteForm<Entry>, Pondo::CustomMarshall<Entry>,
+                                      Pondo::FixedMarshall<Entry>>;
 
-  static Key keyOf(Entry const& entry) { return std::invoke(keyAccessor, entry); }
+  static Key key(Entry const& entry) { return std::invoke(keyAccessor, entry); }
 
   /// The entry that stands for no row of `key`: built from the key where the type allows.
   static Entry emptyFor(Key const& key) {
@@ -185,6 +163,39 @@ class ZavPondoMap : public CollectionBinding {
       return Entry();
     }
   }
+};
+
+/// Reads one entry from the bytes of its row, which may be damaged; see `Pondo::RowSink`.
+template <typename Entry, typename Marshall>
+class EntryReader final : public Pondo::RowSink {
+ public:
+  explicit EntryReader(Entry& entry) : entry_(entry) {}
+
+  // A refusal may be of bytes that changed as they were read; the table then tries again.
+  void take(std::span<std::byte const> row) override { valid_ = Marshall::read(row, entry_); }
+
+  bool valid() const { return valid_; }
+
+ private:
+  Entry& entry_;
+  bool valid_ = false;
+};
+
+/// A shared-memory collection of `Entry`, keyed by what `keyAccessor` answers, and stored as
+/// `ZavPondoMapValueWrapper` says.
+template <typename Entry, auto keyAccessor>
+class ZavPondoMap final
+    : public CollectionBinding,
+      public Pondo::PondoMap<typename ZavPondoMapValueWrapper<Entry, keyAccessor>::Key, Entry> {
+  using Wrapper = ZavPondoMapValueWrapper<Entry, keyAccessor>;
+  using Reader = EntryReader<Entry, typename Wrapper::Marshall>;
+
+ public:
+  using Key = typename Wrapper::Key;
+  using Member = Entry;
+
+  static Key keyOf(Entry const& entry) { return Wrapper::key(entry); }
+  static Entry emptyFor(Key const& key) { return Wrapper::emptyFor(key); }
 
   static_assert(std::is_trivially_copyable_v<Key> && sizeof(Key) <= Pondo::Format::maxKeySize);
 
@@ -227,10 +238,14 @@ class ZavPondoMap : public CollectionBinding {
   }
 
   void safeWrite(Entry const& entry) { writeEntry(entry, "safeWrite"); }
+  void safeWrite(Entry const& entry, bool replace) override {
+    if (!replace) throw Bravik::Exception("A map only inserts or replaces");
+    safeWrite(entry);
+  }
 
   /// True when a row was removed, which is then in `removed`.
-  bool safeRemove(Key const& key, Entry& removed) {
-    EntryReader<Entry> reader(removed);
+  bool safeRemove(Key const& key, Entry& removed) override {
+    Reader reader(removed);
     if (!remove(pondoKey(key), &reader)) return false;
     if (!checked(reader))
       Bravik::debugAndThrowAssertException("PondoMap::safeRemove() in no man's land");
@@ -240,10 +255,14 @@ class ZavPondoMap : public CollectionBinding {
   /// The stored entry, or a default one with `found` false.
   Entry safeLookup(Key const& key, bool& found) const {
     Entry entry;
-    EntryReader<Entry> reader(entry);
+    Reader reader(entry);
     found = lookup(pondoKey(key), reader) && checked(reader);
     if (!found) entry = Entry();  // a refused row may have been read in part
     return entry;
+  }
+  Entry safeLookup(Key const& key, bool& found, bool flag) const override {
+    if (flag) throw Bravik::Exception("A lookup is offered only with false");
+    return safeLookup(key, found);
   }
 
   bool isMemberOf(Key const& key) const {
@@ -253,6 +272,22 @@ class ZavPondoMap : public CollectionBinding {
   }
 
   U32 count() const { return rows(); }
+  U32 members() const override { return rows(); }
+
+  bool first(Entry& entry, Pondo::IterHint& hint) const override {
+    hint.cursor.restart();
+    Key key{};
+    return nextEntry(hint.cursor, entry, key);
+  }
+  bool next(Key const& afterKey, Entry& entry, Pondo::IterHint& hint) const override {
+    hint.cursor.at(pondoKey(afterKey));
+    Key key{};
+    return nextEntry(hint.cursor, entry, key);
+  }
+
+  void corruptionDetected(std::string const& message) override {
+    CollectionBinding::corruptionDetected(message);
+  }
 
   IteratorConst iteratorConst() const {
     IteratorConst iterator(*this);
@@ -280,7 +315,7 @@ class ZavPondoMap : public CollectionBinding {
   }
 
   /// Answers the key of the entry that it published.
-  Key directCommit() {
+  Key directCommit() override {
     if (!std::exchange(hasDirect_, false)) {
       throw Pondo::RoleException("A commit needs a direct write before it");
     }
@@ -291,11 +326,12 @@ class ZavPondoMap : public CollectionBinding {
  private:
   void writeEntry(Entry const& entry, char const* operation) {
     Key const key = keyOf(entry);
-    if constexpr (requires { entry.serializeLen(); }) {
-      entry.serialize(room(pondoKey(key), entry.serializeLen(), operation).data());
-      publish(operation);
-    } else {
+    using Marshall = typename Wrapper::Marshall;
+    if constexpr (std::same_as<Marshall, Pondo::FixedMarshall<Entry>>) {
       write(pondoKey(key), std::as_bytes(std::span(&entry, 1)), operation);
+    } else {
+      Marshall::write(entry, room(pondoKey(key), Marshall::size(entry), operation));
+      publish(operation);
     }
   }
 
@@ -314,17 +350,17 @@ class ZavPondoMap : public CollectionBinding {
   }
 
   bool nextEntry(Pondo::Cursor& cursor, Entry& entry, Key& key) const {
-    EntryReader<Entry> reader(entry);
-    if (!next(cursor, reader)) return false;
+    Reader reader(entry);
+    if (!CollectionBinding::next(cursor, reader)) return false;
     key = keyFrom(cursor.key().bytes);
     return checked(reader) || nextEntry(cursor, entry, key);
   }
 
   /// A row that its entry type refuses is damage: the policy hears of it, and it counts as none.
-  bool checked(EntryReader<Entry> const& reader) const {
+  bool checked(Reader const& reader) const {
     if (reader.valid()) return true;
-    const_cast<ZavPondoMap*>(this)->corruptionDetected(std::string("A row that is no ") +
-                                                       Entry::_zavType.name);
+    const_cast<ZavPondoMap*>(this)->CollectionBinding::corruptionDetected(
+        std::string("A row that is no ") + Entry::_zavType.name);
     return false;
   }
 

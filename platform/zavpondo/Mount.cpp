@@ -34,6 +34,14 @@ std::string lastPart(std::string const& path) {
 
 }  // namespace
 
+ZavPondoType MountInfo::typeOf(std::intmax_t number) {
+  if (number < writer || number > keyShadow) {
+    Zav::throwRangeException("Not a mount type: " + std::to_string(number) +
+                             "; the types are 0 writer, 1 shadow, 2 reader and 3 key shadow");
+  }
+  return static_cast<ZavPondoType>(number);
+}
+
 MountInfo::MountInfo(std::string_view text) {
   std::string_view rest = text;
   auto const number = [&](std::string_view digits) {
@@ -48,9 +56,7 @@ MountInfo::MountInfo(std::string_view text) {
     Zav::throwRangeException("Not a mount info: " + std::string(text));
   rest.remove_prefix(5);
   auto const end = rest.find(' ');
-  U32 const type = number(rest.substr(0, end));
-  if (type > keyShadow) Zav::throwRangeException("Not a mount type: " + std::string(text));
-  type_ = static_cast<ZavPondoType>(type);
+  type_ = typeOf(number(rest.substr(0, end)));
   rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
   while (!rest.empty()) {
     auto const next = rest.find(' ');

@@ -3,6 +3,9 @@
 // The mount service: makes an entity of a type known by name and binds its shared-memory
 // collections to the tables under a path of its entity manager's directory.
 
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -39,8 +42,16 @@ class MountInfo {
   MountInfo() = default;
   explicit MountInfo(ZavPondoType type) : type_(type) {}
 
+  /// A type by its number: 0 writer, 1 shadow, 2 reader, 3 key shadow. Any other number raises
+  /// `Zav::RangeException`. Every integer comes here, so that none, not even a literal 0, is
+  /// taken for a null text.
+  template <std::integral Number>
+  requires(!std::same_as<Number, bool>) explicit MountInfo(Number type)
+      : type_(typeOf(static_cast<std::intmax_t>(type))) {}
+
   /// Reads the string form, "type 0" followed by " name=size" for each collection.
   explicit MountInfo(std::string_view text);
+  explicit MountInfo(std::nullptr_t) = delete;
 
   ZavPondoType type() const { return type_; }
   std::vector<CollectionInfo> const& collectionInfos() const { return collections_; }
@@ -59,6 +70,8 @@ class MountInfo {
   }
 
  private:
+  static ZavPondoType typeOf(std::intmax_t number);
+
   ZavPondoType type_ = writer;
   std::vector<CollectionInfo> collections_;
 };

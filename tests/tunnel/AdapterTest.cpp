@@ -48,7 +48,7 @@ class Output final : public Zav::NboAttrLog::Demuxer {
   }
   void createFlowOut(Adapter& adapter, Zav::ConnectDesc const& connection, bool flag,
                      Zav::AttributeId start) override {
-    if (adapter.flowOut() == nullptr) adapter.flowOutIs(*this, connection, flag, start);
+    if (adapter.flowOut() == nullptr) adapter.flowOutIs(out(), connection, flag, start);
   }
   void recordIs(Adapter&, Zav::AttributeId id, std::span<U8 const> payload) override {
     add({Record::change, id, {payload.begin(), payload.end()}});
@@ -105,12 +105,12 @@ struct NameMap : testing::Test {
   Zav::Ptr<TunnelRibNameIdMap> map = tunnelRibNameIdMapFactory("ribs");
 
   Adapter& adapter(U32 flags = outputEnabled) {
-    return *map->zavNboAttrLogSaIs(Zav::Zav_BitSet(flags), 7, &output);
+    return *map->zavNboAttrLogSaIs(Zav::Zav_BitSet(flags), 7, output.out());
   }
   /// An adapter without `flowOnDemand` and its flow, with nothing pending.
   Adapter& withFlow(U32 flags = outputEnabled) {
     Adapter& made = adapter(flags);
-    made.flowOutIs(output, {}, false, 0x7FFFFFFF);
+    made.flowOutIs(output.out(), {}, false, 0x7FFFFFFF);
     return made;
   }
 };
@@ -218,7 +218,7 @@ TEST_F(NameMap, AFlowMarksWhatItsStartLeavesToSend) {
                            Case{260, true, true},
                            Case{0, false, true}}) {
     SCOPED_TRACE(each.start);
-    auto const flow = adapter().flowOutIs(output, {}, false, each.start);
+    auto const flow = adapter().flowOutIs(output.out(), {}, false, each.start);
     EXPECT_EQ(flow->zavHasSynced(259), each.synchronised);
     EXPECT_EQ(flow->zavIsDirty(260), each.dirty);
     EXPECT_FALSE(flow->hasDirtyCollKeys());
@@ -229,7 +229,7 @@ TEST_F(NameMap, ASweepResumesAfterItsBookmarkAndEndsOnlyOnceEveryMemberIsOut) {
   for (char const* name : {"a", "b", "c", "d"}) map->tunnelRibNameIs(name);
   U32 const members = map->nameToIdCount();  // and the system tunnel RIB
   Adapter& streamed = adapter();
-  streamed.flowOutIs(output, {}, false, 0);
+  streamed.flowOutIs(output.out(), {}, false, 0);
 
   // Two records a pass: the begin marker and one member, then two members each.
   output.budget = 2;
@@ -261,7 +261,7 @@ TEST_F(NameMap, ASweepResumesAfterItsBookmarkAndEndsOnlyOnceEveryMemberIsOut) {
 
 TEST_F(NameMap, ASweepStoppedAfterItsLastMemberSendsTheEndMarkerAtOnce) {
   Adapter& streamed = adapter();
-  streamed.flowOutIs(output, {}, false, 259);
+  streamed.flowOutIs(output.out(), {}, false, 259);
   output.budget = 2;  // the begin marker, then the one member
   EXPECT_EQ(streamed.handleAttrFlowOut(259), 260);
   ASSERT_EQ(output.records.size(), 3u);
@@ -272,7 +272,7 @@ TEST_F(NameMap, ASweepStoppedAfterItsLastMemberSendsTheEndMarkerAtOnce) {
 TEST_F(NameMap, AMemberThatCannotGoOutIsNotSweptPastAndAKeyRemovedMeanwhileGoesAsARemoval) {
   map->tunnelRibNameIs("a");
   Adapter& streamed = adapter();
-  streamed.flowOutIs(output, {}, false, 0);
+  streamed.flowOutIs(output.out(), {}, false, 0);
   output.immediate = false;
   EXPECT_NE(streamed.handleAttrFlowOut(0), 0);
   ASSERT_EQ(output.records.size(), 1u);  // the begin marker, and no end marker
@@ -332,8 +332,9 @@ TEST(StreamAdapter, MarkedMembersGoOutOnceEachInTheOrderOfTheirCollection) {
        }) {
     SCOPED_TRACE(each.collection);
     Output output;
-    Adapter& streamed = *each.entity->zavNboAttrLogSaIs(Zav::Zav_BitSet(outputEnabled), 1, &output);
-    streamed.flowOutIs(output, {}, false, 0x7FFFFFFF);
+    Adapter& streamed =
+        *each.entity->zavNboAttrLogSaIs(Zav::Zav_BitSet(outputEnabled), 1, output.out());
+    streamed.flowOutIs(output.out(), {}, false, 0x7FFFFFFF);
     output.immediate = false;
     each.change();
     ASSERT_TRUE(output.records.empty());
@@ -391,8 +392,8 @@ TEST_F(NameMap, OnDemandAChangeWithRoomGoesOutAndOneWithoutMakesTheFlowThatHolds
 TEST_F(NameMap, APassStoppedAfterOneCollectionSaysThatAnotherIsStillToBeSent) {
   Output hwOutput;
   auto const table = nexthopHwTunnelTableFactory("hw");
-  Adapter& streamed = *table->zavNboAttrLogSaIs(Zav::Zav_BitSet(outputEnabled), 1, &hwOutput);
-  streamed.flowOutIs(hwOutput, {}, false, 386);
+  Adapter& streamed = *table->zavNboAttrLogSaIs(Zav::Zav_BitSet(outputEnabled), 1, hwOutput.out());
+  streamed.flowOutIs(hwOutput.out(), {}, false, 386);
   hwOutput.budget = 2;  // the markers of the empty entry collection
   EXPECT_EQ(streamed.handleAttrFlowOut(386), 387);
   EXPECT_FALSE(streamed.flowOut()->zavHasSynced(387));
@@ -417,12 +418,41 @@ TEST(StreamAdapter, WithRoomOnePassFromZeroGoesOnFromTheBaseLevelToTheTypesOwn) 
        }) {
     SCOPED_TRACE(each.entity->fwkType()->name);
     Output output;
-    Adapter& streamed = *each.entity->zavNboAttrLogSaIs(Zav::Zav_BitSet(outputEnabled), 1, &output);
-    streamed.flowOutIs(output, {}, false, 0);
+    Adapter& streamed =
+        *each.entity->zavNboAttrLogSaIs(Zav::Zav_BitSet(outputEnabled), 1, output.out());
+    streamed.flowOutIs(output.out(), {}, false, 0);
     EXPECT_EQ(streamed.handleAttrFlowOut(0), 0);
     EXPECT_EQ(output.ids(), each.ids);
     EXPECT_EQ(streamed.marks(), 0u);
   }
+}
+
+// An entity knows an output by its writer, which answers for the output's room while it lasts.
+TEST(Output, IsKnownByItsWriterWhichAnswersForItsRoomWhileItLasts) {
+  auto const map = tunnelRibNameIdMapFactory("ribs");
+  Zav::Ptr<Zav::NboAttrLog::Out> const ofNoOutput = Zav::allocate<Zav::NboAttrLog::Out>();
+  EXPECT_TRUE(ofNoOutput->hasSufficientBuffer());
+  EXPECT_EQ(map->zavNboAttrLogSaIs(Zav::Zav_BitSet(outputEnabled), 1, ofNoOutput), nullptr);
+
+  Zav::Ptr<Zav::NboAttrLog::Out> kept;
+  {
+    Output output;
+    Zav::Ptr<Zav::NboAttrLog::Out> const& out = output.out();
+    for (bool const room : {true, false}) {
+      output.room = room;
+      EXPECT_EQ(out->hasSufficientBuffer(), room);
+    }
+    Zav::Ptr<Adapter> const adapter =
+        map->zavNboAttrLogSaIs(Zav::Zav_BitSet(outputEnabled), 1, out);
+    ASSERT_NE(adapter, nullptr);
+    EXPECT_EQ(adapter->nboAttrLogOut(), &output);
+    EXPECT_EQ(map->zavNboAttrLogSa(&output), adapter.get());
+    EXPECT_EQ(adapter->flowOutIs(out, {}, false, 0), adapter->zavRawFlowOut());
+    kept = out;
+    adapter->retire();
+  }
+  EXPECT_EQ(kept->demuxer(), nullptr);
+  EXPECT_FALSE(kept->hasSufficientBuffer());
 }
 
 TEST_F(NameMap, AnExistingAdapterTakesOnlyTheOwnersBitsAndAClonesHasNone) {
@@ -505,8 +535,9 @@ TEST(StreamAdapter, AReceivedValueThatItsReaderRefusesRaisesTheReadersErrorAndCh
                 "Not an address of family 7"},
        }) {
     SCOPED_TRACE(each.what);
-    Adapter& streamed = *each.entity->zavNboAttrLogSaIs(Zav::Zav_BitSet(outputEnabled), 1, &output);
-    streamed.flowOutIs(output, {}, false, 0x7FFFFFFF);
+    Adapter& streamed =
+        *each.entity->zavNboAttrLogSaIs(Zav::Zav_BitSet(outputEnabled), 1, output.out());
+    streamed.flowOutIs(output.out(), {}, false, 0x7FFFFFFF);
     Zav::NboAttrLog::In in(each.payload);
     EXPECT_EQ(
         Testing::errorOf([&] { streamed.doHandleAttrDeserialization(each.id, false, 0, in); }),
@@ -544,7 +575,7 @@ TEST_F(NameMap, TheEndOfAReceivedSweepRemovesWhatItDidNotSendWithoutSendingItBac
 TEST(StreamAdapter, EachTypeListsTheCollectionsThatANewPeerGetsWholeAndAnnouncesItsLevels) {
   Output output;
   auto const adapterOf = [&](Zav::Ptr<Zav::Entity> const& entity) {
-    return entity->zavNboAttrLogSaIs(Zav::Zav_BitSet(outputEnabled), 1, &output);
+    return entity->zavNboAttrLogSaIs(Zav::Zav_BitSet(outputEnabled), 1, output.out());
   };
   using Ids = std::vector<Zav::AttributeId>;
   struct Case {
@@ -579,7 +610,7 @@ TEST(StreamAdapter, AChildIsAnnouncedByItsParentsRecordAndStreamsThroughItsOwnAd
   using namespace Tunnel::Decap;
   Output output;
   auto const input = configInputFactory("input");
-  auto const parent = input->zavNboAttrLogSaIs(Zav::Zav_BitSet(outputEnabled), 1, &output);
+  auto const parent = input->zavNboAttrLogSaIs(Zav::Zav_BitSet(outputEnabled), 1, output.out());
   auto const group = input->decapGroupIs("g");
   ASSERT_EQ(output.ids(), (std::vector<Zav::AttributeId>{258}));
   auto in = output.records[0].in();
@@ -597,7 +628,12 @@ TEST(StreamAdapter, AChildIsAnnouncedByItsParentsRecordAndStreamsThroughItsOwnAd
   type.childAttrLogIs(&type, "decapGroup", group, &output);
   EXPECT_EQ(output.records.back().id, 258);
   EXPECT_EQ(group->zavNboAttrLogSa(&output), child);
-  EXPECT_THROW(type.childAttrLogIs(&type, "decapIp", group, &output), Zav::StreamException);
+  // Another name is the base type's, which streams no children: nothing is announced.
+  std::size_t const records = output.records.size();
+  for (char const* other : {"decapIp", "name", "absent"}) {
+    type.childAttrLogIs(&type, other, group, &output);
+  }
+  EXPECT_EQ(output.records.size(), records);
   EXPECT_THROW(
       type.childAttrLogIs(&type, "decapGroup", Zav::allocate<DecapGroup>("alone"), &output),
       Zav::StreamException);
@@ -614,7 +650,7 @@ TEST(StreamAdapter, AChildAnnouncedAgainKeepsItsAdapterAndOneRenumberedGetsANewO
   using namespace Tunnel::Decap;
   Output output;
   auto const input = configInputFactory("input");
-  auto const parent = input->zavNboAttrLogSaIs(Zav::Zav_BitSet(outputEnabled), 1, &output);
+  auto const parent = input->zavNboAttrLogSaIs(Zav::Zav_BitSet(outputEnabled), 1, output.out());
   auto const receive = [&](U32 number) {
     auto out = Zav::allocate<Zav::NboAttrLog::Out>();
     out->put(Zav::String("g"));
@@ -632,6 +668,87 @@ TEST(StreamAdapter, AChildAnnouncedAgainKeepsItsAdapterAndOneRenumberedGetsANewO
   EXPECT_EQ(receive(6)->entityId(), (Zav::EntityId{6, false}));
   EXPECT_EQ(output.adapters.size(), adapters);  // the old one has gone
   EXPECT_TRUE(output.records.empty());          // nothing received goes back
+}
+
+}  // namespace
+
+namespace {
+
+// A record that stands for another: a length and an offset, the ids that it may stand for and,
+// for a positive one, a field; then that record, whose child number may lie at the offset.
+struct Wrapped {
+  U16 offset = 0;
+  std::vector<Zav::AttributeId> ids;
+  char const* name = "g";
+  std::vector<U8> gap = {};  // between the name and the number
+  std::optional<U32> number = {};
+
+  /// A positive id in hand is followed by the field.
+  std::vector<U8> bytes(bool positive) const {
+    auto out = Zav::allocate<Zav::NboAttrLog::Out>();
+    out->put(static_cast<U16>(4 + 4 * ids.size()));
+    out->put(offset);
+    for (Zav::AttributeId const id : ids) out->put(static_cast<U32>(id));
+    if (positive) out->put(U32{0x97});
+    out->put(Zav::String(name));
+    for (U8 const byte : gap) out->put(byte);
+    if (number) out->put(*number);
+    return {out->bytes().begin(), out->bytes().end()};
+  }
+};
+
+TEST(StreamAdapter, AWrappedRecordIsAppliedAsTheChildRecordThatItStandsForAndAnotherIsRefused) {
+  using namespace Tunnel::Decap;
+  Output output;
+  auto const input = configInputFactory("input");
+  auto const parent = input->zavNboAttrLogSaIs(Zav::Zav_BitSet(outputEnabled), 1, output.out());
+  auto const receive = [&](Zav::AttributeId id, Wrapped const& wrapped, bool positive = true) {
+    std::vector<U8> const bytes = wrapped.bytes(positive);
+    Zav::NboAttrLog::In in(bytes);
+    parent->doHandleAttrDeserialization(id, false, 0, in);
+  };
+  auto const numberOf = [&](char const* name) {
+    auto const group = input->decapGroup(name);
+    Adapter* const adapter = group ? group->zavNboAttrLogSa(&output) : nullptr;
+    return adapter ? adapter->entityId().number : 0;
+  };
+
+  receive(144, {.ids = {261, 258, -258}, .number = 7});
+  EXPECT_EQ(numberOf("g"), 7U);
+  // With an offset, the number lies there, past whatever follows the name.
+  Wrapped atOffset{.ids = {258}, .name = "h", .gap = {1, 2, 3}, .number = 9};
+  atOffset.offset = static_cast<U16>(atOffset.bytes(true).size() - 4);
+  receive(-144, atOffset);
+  EXPECT_EQ(numberOf("h"), 9U);
+  receive(-144, {.ids = {-258}}, false);
+  EXPECT_EQ(input->decapGroup("g"), nullptr);
+  EXPECT_NE(input->decapGroup("h"), nullptr);
+  EXPECT_TRUE(output.records.empty());  // nothing received goes back
+
+  struct Refused {
+    Zav::AttributeId id;
+    Wrapped wrapped;
+    std::string error;
+  };
+  for (Refused const& each : {
+           Refused{144,
+                   {.ids = {261, 5}, .number = 7},
+                   "A record of attribute 144, which is not streamed"},
+           Refused{-144, {.ids = {-261}}, "A record of attribute -144, which is not streamed"},
+           Refused{144,
+                   {.offset = 5, .ids = {258}, .number = 7},
+                   "A wrapped record's offset is outside it"},
+       }) {
+    SCOPED_TRACE(each.error);
+    EXPECT_EQ(Testing::errorOf<Zav::StreamException>([&] { receive(each.id, each.wrapped); }),
+              each.error);
+  }
+  std::vector<U8> const cut{0, 40, 0, 0, 0, 0, 1, 2};
+  Zav::NboAttrLog::In in(cut);
+  EXPECT_EQ(Testing::errorOf<Zav::StreamException>(
+                [&] { parent->doHandleAttrDeserialization(144, false, 0, in); }),
+            "A wrapped record that runs past its record");
+  EXPECT_EQ(input->decapGroupCount(), 1U);
 }
 
 }  // namespace

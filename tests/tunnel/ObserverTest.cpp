@@ -843,4 +843,34 @@ TEST(EveryEntityType, HoldsItsHandlersInTheSlotsInWhichItsTypeDeclaresThem) {
   }
 }
 
+// A program that notifies through the list itself, as the generated operations do.
+TEST(NotifieeList, VisitsWithAHandlerTheObserversOfItsClassWhoseNotificationsAreOn) {
+  using Tunnel::Decap::ConfigInput;
+  struct Groups : ConfigInput::NotifieeConst {
+    explicit Groups(Zav::Ptr<ConfigInput> const& input) {
+      notifierIs(input);
+      isRegisteredNotifieeIs(true);
+    }
+    void onDecapGroup(Zav::Name name) override { heard.emplace_back(name); }
+    void onDecapGroup() override { heard.emplace_back("all"); }
+    Names heard;
+  };
+  struct Other : Zav::Entity::NotifieeConst {
+    explicit Other(Zav::Ptr<ConfigInput> const& input) {
+      notifierIs(input);
+      isRegisteredNotifieeIs(true);
+    }
+  };
+  auto const input = Tunnel::Decap::configInputFactory("input");
+  Groups on(input);
+  Groups off(input);
+  off.hasNotificationActiveIs(false);
+  Other const other(input);
+  Zav::NotifieeList& list = *input->notifieeList();
+  list.doVisit(&ConfigInput::NotifieeConst::onDecapGroup, Zav::Name("g"));
+  list.doVisit(&ConfigInput::NotifieeConst::onDecapGroup);
+  EXPECT_EQ(on.heard, (Names{"g", "all"}));
+  EXPECT_TRUE(off.heard.empty());
+}
+
 }  // namespace

@@ -28,17 +28,17 @@
 
 /// In the public part of an entity type that has a `model()`: its descriptor and its own account
 /// of allocations.
-#define ZAV_ENTITY(T)                                                                        \
-  static char const _zavName[];                                                              \
-  static Zav::ZavType const _zavType;                                                        \
-  static Zav::AllocTrackTypeInfo zavAllocTrackTypeInfo_;                                     \
-  Zav::ZavType const* fwkType() const override { return &_zavType; }                         \
-  void zavChildrenDelAll() override;                                                         \
-  Zav::Ptr<Zav::Entity> zavChildNamed(Zav::Name const& name) const override;                 \
-  Zav::Ptr<Zav::Entity::ZavNboAttrLogSa> zavNboAttrLogSaIs(Zav::Zav_BitSet flags,            \
-                                                           U32 number,                       \
-                                                           Zav::NboAttrLog::Demuxer* output) \
-      override;                                                                              \
+#define ZAV_ENTITY(T)                                                        \
+  static char const _zavName[];                                              \
+  static Zav::ZavType const _zavType;                                        \
+  static Zav::AllocTrackTypeInfo zavAllocTrackTypeInfo_;                     \
+  Zav::ZavType const* fwkType() const override { return &_zavType; }         \
+  void zavChildrenDelAll() override;                                         \
+  Zav::Ptr<Zav::Entity> zavChildNamed(Zav::Name const& name) const override; \
+  Zav::Ptr<Zav::Entity::ZavNboAttrLogSa> zavNboAttrLogSaIs(                  \
+      Zav::Zav_BitSet flags,                                                 \
+      U32 number,                                                            \
+      Zav::Ptr<Zav::NboAttrLog::Out> const& out) override;                   \
   bool zavHasAttrLogInterface() const override
 
 /// After an enumeration, in its namespace, with its enumerators in the order of their declaration.
@@ -74,20 +74,21 @@
   constinit Zav::ZavType const T::_zavType = Zav::describe<T>()
 
 /// `ZAV_DEFINE` for an entity type.
-#define ZAV_DEFINE_ENTITY(T)                                                                      \
-  Zav::Ptr<Zav::Entity::ZavNboAttrLogSa> T::zavNboAttrLogSaIs(Zav::Zav_BitSet flags,              \
-                                                              U32 number,                         \
-                                                              Zav::NboAttrLog::Demuxer* output) { \
-    return Zav::zavNboAttrLogSaOf(*this, flags, number, output);                                  \
-  }                                                                                               \
-  bool T::zavHasAttrLogInterface() const {                                                        \
-    return !std::is_void_v<Zav::StreamImpl::AdapterLevel<T>>;                                     \
-  }                                                                                               \
-  void T::zavChildrenDelAll() { Zav::childrenDelAll<T>(*this); }                                  \
-  Zav::Ptr<Zav::Entity> T::zavChildNamed(Zav::Name const& name) const {                           \
-    return Zav::childNamed<T>(*this, name);                                                       \
-  }                                                                                               \
-  constinit Zav::AllocTrackTypeInfo T::zavAllocTrackTypeInfo_;                                    \
+#define ZAV_DEFINE_ENTITY(T)                                            \
+  Zav::Ptr<Zav::Entity::ZavNboAttrLogSa> T::zavNboAttrLogSaIs(          \
+      Zav::Zav_BitSet flags,                                            \
+      U32 number,                                                       \
+      Zav::Ptr<Zav::NboAttrLog::Out> const& out) {                      \
+    return Zav::zavNboAttrLogSaOf(*this, flags, number, out);           \
+  }                                                                     \
+  bool T::zavHasAttrLogInterface() const {                              \
+    return !std::is_void_v<Zav::StreamImpl::AdapterLevel<T>>;           \
+  }                                                                     \
+  void T::zavChildrenDelAll() { Zav::childrenDelAll<T>(*this); }        \
+  Zav::Ptr<Zav::Entity> T::zavChildNamed(Zav::Name const& name) const { \
+    return Zav::childNamed<T>(*this, name);                             \
+  }                                                                     \
+  constinit Zav::AllocTrackTypeInfo T::zavAllocTrackTypeInfo_;          \
   ZAV_DEFINE(T)
 
 #define ZAV_DEFINE_ENUM(Namespace, E)                                         \

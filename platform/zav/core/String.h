@@ -40,6 +40,7 @@ class String {
   /// As much of the range as lies within the text.
   String substr(std::size_t start, std::size_t length = std::string_view::npos) const;
   String& operator+=(String const& tail) { return *this = *this + tail; }
+  String& append(String const& tail) { return *this += tail; }
   U32 hash() const;
 
   friend String operator+(String const& head, String const& tail) { return join(head, tail); }

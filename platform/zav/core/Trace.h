@@ -5,6 +5,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string_view>
 
@@ -63,6 +64,15 @@ class TraceHelper {
   /// Null when the level is off, so that the caller formats nothing.
   static std::unique_ptr<TraceHelper> createIfEnabled(TraceHandle const& handle, unsigned level) {
     return handle.enabled(level) ? std::make_unique<TraceHelper>(handle, level) : nullptr;
+  }
+
+  /// Where a message is made without the heap; it lasts as long as the caller's buffer.
+  using Buffer = std::optional<TraceHelper>;
+
+  /// The same, made in `buffer`: null when the level is off, and `buffer` then stays empty.
+  static TraceHelper* createIfEnabled(TraceHandle const& handle, unsigned level, Buffer& buffer) {
+    if (!handle.enabled(level)) return nullptr;
+    return &buffer.emplace(handle, level);
   }
 
   TraceHelper(TraceHandle const& handle, unsigned level);

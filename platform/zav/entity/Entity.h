@@ -98,9 +98,9 @@ class Entity : public PtrInterface {
 
   /// The entity's adapter for an output of the attribute log, made when there is none; an
   /// existing one takes the owner's bits of `flags`. Null without an output, or when peers cannot
-  /// follow the entity.
+  /// follow the entity. `out` is the output's own writer (`NboAttrLog::Demuxer::out()`).
   virtual Ptr<ZavNboAttrLogSa> zavNboAttrLogSaIs(Zav_BitSet flags, U32 number,
-                                                 NboAttrLog::Demuxer* output);
+                                                 Ptr<NboAttrLog::Out> const& out);
 
   /// The entity's adapter on that output, or null.
   ZavNboAttrLogSa* zavNboAttrLogSa(NboAttrLog::Demuxer const* output) const;

@@ -40,6 +40,13 @@ class NotifieeList {
   template <typename Visit>
   void doVisit(Visit const& visit);
 
+  /// Calls `handler` on each such member of the handler's observer class whose notifications are
+  /// on, with the key when there is one. A member of another class is left out.
+  template <typename Observer>
+  void doVisit(void (Observer::*handler)());
+  template <typename Observer, typename Parameter, typename Key>
+  void doVisit(void (Observer::*handler)(Parameter), Key const& key);
+
  private:
   class Visiting;
 
@@ -125,6 +132,22 @@ void NotifieeList::doVisit(Visit const& visit) {
     }
   }
   if (firstError) std::rethrow_exception(firstError);
+}
+
+template <typename Observer>
+void NotifieeList::doVisit(void (Observer::*handler)()) {
+  doVisit([handler](Member& member) {
+    if (!member.hasNotificationActive()) return;
+    if (auto* const observer = dynamic_cast<Observer*>(&member)) (observer->*handler)();
+  });
+}
+
+template <typename Observer, typename Parameter, typename Key>
+void NotifieeList::doVisit(void (Observer::*handler)(Parameter), Key const& key) {
+  doVisit([handler, &key](Member& member) {
+    if (!member.hasNotificationActive()) return;
+    if (auto* const observer = dynamic_cast<Observer*>(&member)) (observer->*handler)(key);
+  });
 }
 
 }  // namespace Zav

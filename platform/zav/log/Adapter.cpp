@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <zav/log/Adapter.h>
 
@@ -50,8 +52,8 @@ class ResetScope {
 
 constinit AllocTrackTypeInfo NboAttrLog::FlowOut::zavAllocTrackTypeInfo_;
 
-NboAttrLog::FlowOut::FlowOut(Demuxer&, Entity::ZavNboAttrLogSa& adapter, ConnectDesc const&, bool,
-                             AttributeId start)
+NboAttrLog::FlowOut::FlowOut(Ptr<Out> const&, Entity::ZavNboAttrLogSa& adapter, ConnectDesc const&,
+                             bool, AttributeId start)
     : adapter_(adapter), attrId_(start) {}
 
 void NboAttrLog::FlowOut::marksOfLevelIs(AttributeId start, StreamLevel const& level) {
@@ -119,18 +121,39 @@ std::size_t NboAttrLog::FlowOut::marks() const {
   return count;
 }
 
-NboAttrLog::Demuxer::Demuxer() : payload_(allocate<Out>()) {}
+namespace {
 
-NboAttrLog::Demuxer::~Demuxer() = default;
+/// An output's own writer. Whoever still holds it once the output has gone holds a writer of no
+/// output.
+class OutputWriter final : public NboAttrLog::Out {
+ public:
+  explicit OutputWriter(NboAttrLog::Demuxer& output) : output_(&output) {}
+
+  bool hasSufficientBuffer() const override {
+    return output_ != nullptr && output_->hasSufficientBuffer();
+  }
+  NboAttrLog::Demuxer* demuxer() const override { return output_; }
+  void outputDel() { output_ = nullptr; }
+
+ private:
+  NboAttrLog::Demuxer* output_;
+};
+
+}  // namespace
+
+NboAttrLog::Demuxer::Demuxer() : out_(allocate<OutputWriter>(*this)) {}
+
+NboAttrLog::Demuxer::~Demuxer() { static_cast<OutputWriter&>(*out_).outputDel(); }
 
 NboAttrLog::Out& NboAttrLog::Demuxer::payload() {
-  payload_->clear();
-  return *payload_;
+  out_->clear();
+  return *out_;
 }
 
 // ---- The adapter's life
 
-Ptr<Entity::ZavNboAttrLogSa> Entity::zavNboAttrLogSaIs(Zav_BitSet, U32, NboAttrLog::Demuxer*) {
+Ptr<Entity::ZavNboAttrLogSa> Entity::zavNboAttrLogSaIs(Zav_BitSet, U32,
+                                                       Ptr<NboAttrLog::Out> const&) {
   return nullptr;
 }
 
@@ -200,10 +223,10 @@ void Entity::ZavNboAttrLogSa::retire() {
 
 std::size_t Entity::ZavNboAttrLogSa::marks() const { return flow_ ? flow_->marks() : 0; }
 
-Ptr<NboAttrLog::FlowOut> Entity::ZavNboAttrLogSa::flowOutIs(NboAttrLog::Demuxer& output,
+Ptr<NboAttrLog::FlowOut> Entity::ZavNboAttrLogSa::flowOutIs(Ptr<NboAttrLog::Out> const& out,
                                                             ConnectDesc const& connection,
                                                             bool flag, AttributeId start) {
-  zavRawFlowOutIs(allocate<NboAttrLog::FlowOut>(output, *this, connection, flag, start));
+  zavRawFlowOutIs(allocate<NboAttrLog::FlowOut>(out, *this, connection, flag, start));
   return flow_;
 }
 
@@ -338,7 +361,7 @@ void Entity::ZavNboAttrLogSa::childRecordOf(StreamedAttribute const& attribute,
   if (!adapter) {
     U32 const inherited =
         flags_.bits() & AdapterFlags::notificationBitMask & AdapterFlags::inheritedFlagsMask;
-    adapter = child->zavNboAttrLogSaIs(Zav_BitSet(inherited), 1, output_);
+    adapter = child->zavNboAttrLogSaIs(Zav_BitSet(inherited), 1, output_->out());
     if (!adapter) refuse(std::string(child->fwkType()->name) + " cannot be streamed");
     output_->doFixChildFlags(*this, *adapter);
     children_[{attribute.id, key}] = adapter;
@@ -521,7 +544,7 @@ void Entity::ZavNboAttrLogSa::doSerializeOrphan() { serializeOrphanOf({}); }
 void Entity::ZavNboAttrLogSa::zavInstantiateSerialize() {
   if (output_ == nullptr) return;
   doSerializeOrphan();
-  flowOutIs(*output_, ConnectDesc(), false, 0);
+  flowOutIs(output_->out(), ConnectDesc(), false, 0);
 }
 
 // ---- Receiving
@@ -550,6 +573,7 @@ bool Entity::ZavNboAttrLogSa::receiveLevel(AttributeId id, NboAttrLog::In& in,
   if (id == std::numeric_limits<AttributeId>::min()) {
     refuse("A record of attribute " + std::to_string(id));
   }
+  if (id == wrapperAttributeId || id == -wrapperAttributeId) return receiveWrapped(in, level);
   AttributeId const plain = id < 0 ? -id : id;
   StreamedAttribute const* const attribute = find(level, plain);
   if (attribute == nullptr) return false;
@@ -582,6 +606,47 @@ bool Entity::ZavNboAttrLogSa::receiveLevel(AttributeId id, NboAttrLog::In& in,
   return true;
 }
 
+// The wrapper's payload: its length L and an offset O, 16 bits each, then attribute ids, 32 bits
+// each, up to byte L of the payload. When the id that it stands for is positive, a 32-bit field
+// follows, and then that record's own payload: the child's name and its adapter's number, which
+// lies at byte O of the wrapper's payload unless O is 0.
+bool Entity::ZavNboAttrLogSa::receiveWrapped(NboAttrLog::In& in, StreamLevel const& level) {
+  std::span<U8 const> const payload = in.rest();
+  NboAttrLog::In wrapper(payload);
+  std::size_t const length = wrapper.nextU16();
+  std::size_t const offset = wrapper.nextU16();
+  auto const consumed = [&] { return payload.size() - wrapper.remaining(); };
+  if (length > payload.size()) refuse("A wrapped record that runs past its record");
+  std::optional<AttributeId> standsFor;
+  while (consumed() < length) {
+    auto const named = static_cast<AttributeId>(wrapper.nextU32());
+    if (standsFor || named == std::numeric_limits<AttributeId>::min()) continue;
+    StreamedAttribute const* const attribute = find(level, named < 0 ? -named : named);
+    if (attribute != nullptr && attribute->isChildren) standsFor = named;
+  }
+  if (consumed() != length) refuse("A wrapped record whose ids run past its length");
+  if (!standsFor) return false;  // for the levels above, and in the end the runtime
+  if (*standsFor > 0) wrapper.nextU32();
+
+  std::span<U8 const> own = wrapper.rest();
+  std::vector<U8> joined;
+  if (*standsFor > 0 && offset != 0) {
+    NboAttrLog::In name(own);
+    name.nextString();
+    std::size_t const nameEnd = payload.size() - name.remaining();
+    if (offset < nameEnd || offset > payload.size())
+      refuse("A wrapped record's offset is outside it");
+    joined.assign(own.begin(), own.end() - static_cast<std::ptrdiff_t>(name.remaining()));
+    joined.insert(joined.end(),
+                  payload.begin() + static_cast<std::ptrdiff_t>(offset),
+                  payload.end());
+    own = joined;
+  }
+  NboAttrLog::In unwrapped(own);
+  in.nextBytes(in.remaining());
+  return receiveLevel(*standsFor, unwrapped, level);
+}
+
 void Entity::ZavNboAttrLogSa::receiveChild(StreamedAttribute const& attribute, bool removal,
                                            NboAttrLog::In& in) {
   Entity& entity = *zavNotifierEntity();
@@ -611,7 +676,8 @@ void Entity::ZavNboAttrLogSa::receiveChild(StreamedAttribute const& attribute, b
   }
   U32 const inherited =
       flags_.bits() & AdapterFlags::notificationBitMask & AdapterFlags::inheritedFlagsMask;
-  Ptr<ZavNboAttrLogSa> const adapter = child->zavNboAttrLogSaIs(Zav_BitSet(inherited), 1, output_);
+  Ptr<ZavNboAttrLogSa> const adapter =
+      child->zavNboAttrLogSaIs(Zav_BitSet(inherited), 1, output_->out());
   if (!adapter) refuse(std::string(child->fwkType()->name) + " cannot be streamed");
   adapter->doEntityIdIs(id);
   output_->doFixChildFlags(*this, *adapter);
@@ -677,8 +743,27 @@ bool Entity::ZavNboAttrLogSa::markerOfLevel(AttributeId id, Marker marker,
 
 namespace Zav {
 
-void childAttrLogIs(ZavType const*, char const* attrName, Ptr<Entity> const& child,
+namespace {
+
+bool streamsChildren(ZavType const& type, std::string_view attrName) {
+  return std::ranges::any_of(type.attributes(), [&](ZavAttr const& attr) {
+    return attr.owner == &type && attr.name == attrName && attr.flags == AttrFlags::ownedEntities;
+  });
+}
+
+}  // namespace
+
+// One entry serves every level: each announces the children of its own collections, and hands a
+// name that it does not stream so to its base, whose descriptor has the entry when the base has
+// children. A level without a base of that kind has nothing to announce.
+void childAttrLogIs(ZavType const* type, char const* attrName, Ptr<Entity> const& child,
                     NboAttrLog::Demuxer* output) {
+  if (type != nullptr && !streamsChildren(*type, attrName)) {
+    if (ZavType const* const base = type->base; base != nullptr && base->childAttrLogIs) {
+      base->childAttrLogIs(base, attrName, child, output);
+    }
+    return;
+  }
   if (!child) throw StreamException(std::string("No child to announce in ") + attrName);
   Entity* const parent = child->parent();
   if (parent == nullptr) throw StreamException(std::string(child->name()) + " has no parent");

@@ -86,6 +86,9 @@ inline constexpr U32 inheritedFlagsMask = readOnly | readOnlyProxy | queueWrites
 
 /// The attribute under which an entity is announced to a peer: one of `Zav::Entity`'s own.
 inline constexpr AttributeId announcementAttributeId = 136;
+/// The attribute of a record that stands for another, named among the ids that it carries (and
+/// its negation for a removal): one of `Zav::Entity`'s range that no entity streams.
+inline constexpr AttributeId wrapperAttributeId = 144;
 
 /// How records name an entity on one connection: by the number that one of the two ends gave.
 struct EntityId {
@@ -107,7 +110,7 @@ class FlowOut : public PtrInterface {
  public:
   static AllocTrackTypeInfo zavAllocTrackTypeInfo_;
 
-  FlowOut(Demuxer& output, Entity::ZavNboAttrLogSa& adapter, ConnectDesc const& connection,
+  FlowOut(Ptr<Out> const& out, Entity::ZavNboAttrLogSa& adapter, ConnectDesc const& connection,
           bool flag, AttributeId start);
 
   Entity::ZavNboAttrLogSa& adapter() const { return adapter_; }
@@ -201,13 +204,20 @@ class Demuxer {
   /// Scratch for the payload of one record, emptied.
   Out& payload();
 
+  /// The writer of this output's records, by which an entity finds its adapter for the output.
+  /// It answers `hasSufficientBuffer()` for the output while the output lasts, and names it.
+  Ptr<Out> const& out() const { return out_; }
+
  protected:
   Demuxer();
   ~Demuxer();
 
  private:
-  Ptr<Out> payload_;
+  Ptr<Out> out_;
 };
+
+/// The output that `out` writes for, or null.
+inline Demuxer* demuxerOf(Ptr<Out> const& out) { return out ? out->demuxer() : nullptr; }
 
 }  // namespace NboAttrLog
 
@@ -276,7 +286,7 @@ class Entity::ZavNboAttrLogSa : public PtrInterface::NotifieeConst {
 
   /// Makes and keeps the adapter's flow: each collection whose id is below `start` counts as
   /// synchronised, and each scalar from `start` on is dirty.
-  virtual Ptr<NboAttrLog::FlowOut> flowOutIs(NboAttrLog::Demuxer& output,
+  virtual Ptr<NboAttrLog::FlowOut> flowOutIs(Ptr<NboAttrLog::Out> const& out,
                                              ConnectDesc const& connection, bool flag,
                                              AttributeId start);
 
@@ -351,6 +361,9 @@ class Entity::ZavNboAttrLogSa : public PtrInterface::NotifieeConst {
   /// Writes the collection's marked members while the pass may; true once none is left.
   bool drainMarks(StreamedAttribute const& attribute);
   void receiveChild(StreamedAttribute const& attribute, bool removal, NboAttrLog::In& in);
+  /// A record that stands for one of a list of ids: applied as the record of the first of them
+  /// that names a collection of the level's children. False when none does.
+  bool receiveWrapped(NboAttrLog::In& in, Level const& level);
   void retireChild(AttributeId id, std::string const& key);
   /// The peer sent the member of `key` again, or its removal, during a sweep of `id`.
   void sweptIs(AttributeId id, std::string const& key, bool removal);

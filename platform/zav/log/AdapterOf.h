@@ -45,9 +45,9 @@ class StreamAdapterOf : public StreamImpl::AdapterBase<Level> {
   /// The level's marks on one output, beside those of the levels above.
   class FlowOut : public Base::FlowOut {
    public:
-    FlowOut(NboAttrLog::Demuxer& output, Entity::ZavNboAttrLogSa& adapter,
+    FlowOut(Ptr<NboAttrLog::Out> const& out, Entity::ZavNboAttrLogSa& adapter,
             ConnectDesc const& connection, bool flag, AttributeId start)
-        : Base::FlowOut(output, adapter, connection, flag, start) {
+        : Base::FlowOut(out, adapter, connection, flag, start) {
       this->marksOfLevelIs(start, level());
     }
   };
@@ -121,9 +121,9 @@ class StreamAdapterOf : public StreamImpl::AdapterBase<Level> {
     }
   }
 
-  Ptr<NboAttrLog::FlowOut> flowOutIs(NboAttrLog::Demuxer& output, ConnectDesc const& connection,
+  Ptr<NboAttrLog::FlowOut> flowOutIs(Ptr<NboAttrLog::Out> const& out, ConnectDesc const& connection,
                                      bool flag, AttributeId start) override {
-    Ptr<NboAttrLog::FlowOut> flow = allocate<FlowOut>(output, *this, connection, flag, start);
+    Ptr<NboAttrLog::FlowOut> flow = allocate<FlowOut>(out, *this, connection, flag, start);
     this->zavRawFlowOutIs(flow);
     return flow;
   }
@@ -152,14 +152,16 @@ class StreamAdapterOf : public StreamImpl::AdapterBase<Level> {
 };
 
 /// The adapter of `entity` for `output`, made when there is none; an existing one takes the
-/// owner's bits of `flags`. Null without an output, or for a type that peers cannot follow.
+/// owner's bits of `flags`. Null without an output (a null `out`, or one of no output), or for a
+/// type that peers cannot follow.
 template <typename T>
 Ptr<Entity::ZavNboAttrLogSa> zavNboAttrLogSaOf(T& entity, Zav_BitSet flags, U32 number,
-                                               NboAttrLog::Demuxer* output) {
+                                               Ptr<NboAttrLog::Out> const& out) {
   using Level = StreamImpl::AdapterLevel<T>;
   if constexpr (std::is_void_v<Level>) {
     return nullptr;
   } else {
+    NboAttrLog::Demuxer* const output = NboAttrLog::demuxerOf(out);
     if (output == nullptr) return nullptr;
     if (Entity::ZavNboAttrLogSa* const existing = output->adapterOf(entity)) {
       U32 const mask = AdapterFlags::notificationBitMask;

@@ -96,7 +96,7 @@ bool Connection::prepareImmediateTransmission(Adapter&, AttributeId, bool wait) 
 
 void Connection::createFlowOut(Adapter& adapter, ConnectDesc const& connection, bool flag,
                                AttributeId start) {
-  if (adapter.flowOut() == nullptr) adapter.flowOutIs(*this, connection, flag, start);
+  if (adapter.flowOut() == nullptr) adapter.flowOutIs(out(), connection, flag, start);
 }
 
 void Connection::recordIs(Adapter& adapter, AttributeId id, std::span<U8 const> payload) {
@@ -157,13 +157,13 @@ void Connection::doFixChildFlags(Adapter& parent, Adapter& child) {
     U32 const number = nextNumber_++;
     child.doEntityIdIs({number, true});
     published_[number] = &child;
-    child.flowOutIs(*this, ConnectDesc(), false, 0);
+    child.flowOutIs(out(), ConnectDesc(), false, 0);
   } else {
     if (subscribed_.contains(child.entityId().number)) fail("A child announced twice");
     subscribed_[child.entityId().number] = &child;
     peerNumberIs(child.entityId().number);
     if (!child.flag(AdapterFlags::flowOnDemand)) {
-      child.flowOutIs(*this, ConnectDesc(), false, 0x7FFFFFFF);
+      child.flowOutIs(out(), ConnectDesc(), false, 0x7FFFFFFF);
     }
   }
 }
@@ -191,7 +191,7 @@ Connection::Adapter& Connection::adapterFor(Ptr<Entity> const& entity, StreamFla
   if (flags.readOnly) bits |= AdapterFlags::readOnly;
   if (flags.flowOnDemand) bits |= AdapterFlags::flowOnDemand;
   Ptr<Adapter> const adapter =
-      entity ? entity->zavNboAttrLogSaIs(Zav_BitSet(bits), id.number, this) : nullptr;
+      entity ? entity->zavNboAttrLogSaIs(Zav_BitSet(bits), id.number, out()) : nullptr;
   if (!adapter || adapter->entityId().number != 0) {
     throw StreamException(
         std::string(entity ? entity->fwkType()->name : "Nothing") +
@@ -420,7 +420,7 @@ void Connection::applyCreation(U32 number, NboAttrLog::In& in) {
   }
   Adapter& adapter = adapterFor(entity, flags, {number, false});
   peerNumberIs(number);
-  if (!flags.flowOnDemand) adapter.flowOutIs(*this, ConnectDesc(), false, 0x7FFFFFFF);
+  if (!flags.flowOnDemand) adapter.flowOutIs(out(), ConnectDesc(), false, 0x7FFFFFFF);
 }
 
 Ptr<Connection> connectionFactory(int socket, std::size_t outputLimit) {

@@ -50,16 +50,23 @@ Ptr<GenericIf> GenericIf::get(std::string_view attrName, Operand const& key) con
   return operate({&attribute(attrName), AttributeOp::get}, key, nullptr);
 }
 
-void GenericIf::set(std::string_view attrName, Operand const& value) { set(attrName, {}, value); }
+Ptr<GenericIf> GenericIf::set(std::string_view attrName, Operand const& value) {
+  ZavAttr const& attr = attribute(attrName);
+  // A collection that makes its members takes the new one's name as the mutator's argument.
+  if (attr.flags == AttrFlags::ownedEntities && value) {
+    return operate({&attr, AttributeOp::set}, value, nullptr);
+  }
+  return set(attrName, {}, value);
+}
 
-void GenericIf::set(std::string_view attrName, Operand const& key, Operand const& value) {
+Ptr<GenericIf> GenericIf::set(std::string_view attrName, Operand const& key, Operand const& value) {
   ZavAttr const& attr = attribute(attrName);
   // Without a value for a collection of entities: its own operation tells what that means.
   bool const ofEntities =
       attr.flags == AttrFlags::ownedEntities || attr.flags == AttrFlags::entityReferences;
-  operate({&attr, AttributeOp::set},
-          key,
-          value || !ofEntities ? addressIn(value, attr.type) : nullptr);
+  return operate({&attr, AttributeOp::set},
+                 key,
+                 value || !ofEntities ? addressIn(value, attr.type) : nullptr);
 }
 
 Ptr<GenericIf> GenericIf::remove(std::string_view attrName, Operand const& key) {

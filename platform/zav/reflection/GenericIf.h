@@ -103,8 +103,10 @@ class GenericIf : public PtrInterface {
 
   // The `key` is for a collection or an array.
   Ptr<GenericIf> get(std::string_view attrName, Operand const& key = {}) const;
-  void set(std::string_view attrName, Operand const& value);
-  void set(std::string_view attrName, Operand const& key, Operand const& value);
+  /// Null, except for a collection that makes its members, which answers the member. Such a
+  /// collection takes the member's name as `value`, or as `key` without a value.
+  Ptr<GenericIf> set(std::string_view attrName, Operand const& value);
+  Ptr<GenericIf> set(std::string_view attrName, Operand const& key, Operand const& value);
   Ptr<GenericIf> remove(std::string_view attrName, Operand const& key);
   U32 count(std::string_view attrName) const;
   bool contains(std::string_view attrName, Operand const& key) const;

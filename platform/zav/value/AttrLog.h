@@ -24,9 +24,16 @@ struct StreamBogon {};
 
 namespace NboAttrLog {
 
-/// Collects fields.
+class Demuxer;
+
+/// Collects fields. An output's own writer also names its output, by which adapters know it.
 class Out : public PtrInterface {
  public:
+  /// Whether the output takes another record now. A writer of no output always has room.
+  virtual bool hasSufficientBuffer() const { return true; }
+  /// The output whose records the writer collects, or null.
+  virtual Demuxer* demuxer() const { return nullptr; }
+
   template <std::integral T>
   void put(T number) {
     if constexpr (std::same_as<T, bool>) {

@@ -53,6 +53,9 @@ TEST(String, CopiesShareCharactersButNotChanges) {
   EXPECT_TRUE(text.substr(99).empty());
   EXPECT_STREQ(Zav::String(static_cast<char const*>(nullptr)).charPtr(), "");
   EXPECT_EQ(Zav::format("%5000s|%d", "", 7).size(), 5002U);
+  Zav::String appended = copy;
+  EXPECT_EQ(appended.append("c").append(copy), "a\0bca\0b"s);
+  EXPECT_EQ(copy, "a\0b"s);
 }
 
 // Two targets that disagreed here could not share a table.
@@ -77,6 +80,20 @@ TEST(Trace, IsSwitchedPerFacilityAndLevel) {
     EXPECT_EQ(capture.take(), std::vector{"Switched File:12 function text 5"s});
   }
   EXPECT_FALSE(handle.enabled(8));
+}
+
+TEST(Trace, MakesAMessageInTheCallersBufferOnlyWhileItsLevelIsOn) {
+  Zav::TraceHandle const handle("Buffered", false);
+  Zav::TraceHelper::Buffer buffer;
+  EXPECT_EQ(Zav::TraceHelper::createIfEnabled(handle, 8, buffer), nullptr);
+  EXPECT_FALSE(buffer);
+  Testing::TraceCapture capture("Buffered", 8);
+  Zav::TraceHelper* const message = Zav::TraceHelper::createIfEnabled(handle, 8, buffer);
+  ASSERT_EQ(message, &*buffer);
+  message->stream() << "text " << 6;
+  message->trace("File", 13, "function");
+  EXPECT_EQ(capture.take(), std::vector{"Buffered File:13 function text 6"s});
+  EXPECT_EQ(Zav::TraceHelper::createIfEnabled(handle, 9, buffer), nullptr);
 }
 
 }  // namespace

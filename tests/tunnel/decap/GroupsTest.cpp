@@ -285,8 +285,13 @@ TEST(ConfigInput, ReflectionMakesGroupsByName) {
   auto const name = [](char const* text) { return Zav::wrap(Zav::Name(text)); };
 
   EXPECT_EQ(input->get("decapGroup", name("g")), nullptr);
-  input->set("decapGroup", name("g"), {});
-  auto const group = Zav::unwrap<Zav::Ptr<DecapGroup>>(input->get("decapGroup", name("g")));
+  // The name comes as the mutator's argument, or as the key; either way the group is answered.
+  auto const made = input->set("decapGroup", name("g"));
+  ASSERT_NE(made, nullptr);
+  auto const group = Zav::unwrap<Zav::Ptr<DecapGroup>>(made);
+  EXPECT_EQ(Zav::unwrap<Zav::Ptr<DecapGroup>>(input->get("decapGroup", name("g"))), group);
+  EXPECT_EQ(Zav::unwrap<Zav::Ptr<DecapGroup>>(input->set("decapGroup", name("g"), {})), group);
+  EXPECT_EQ(input->count("decapGroup"), 1U);
   ASSERT_NE(group, nullptr);
   EXPECT_EQ(group->parent(), Zav::unwrap<Zav::Ptr<Zav::Entity>>(input).get());
   EXPECT_TRUE(input->contains("decapGroup", name("g")));

@@ -271,6 +271,42 @@ TEST(Mount, ServesTheRibAndTheFibAtPathsOfTheCallersChoice) {
   EXPECT_EQ(pondo.doMount("map", "Tunnel::TunnelTable::TunnelRibNameIdMap", writer), nullptr);
 }
 
+TEST(Mount, TakesTheMountTypeByItsNumberAndRefusesEveryOtherNumber) {
+  struct Case {
+    ZavPondo::MountInfo info;
+    ZavPondo::ZavPondoType type;
+  };
+  Case const cases[] = {{ZavPondo::MountInfo(0), ZavPondo::writer},
+                        {ZavPondo::MountInfo(1), ZavPondo::shadow},
+                        {ZavPondo::MountInfo(2U), ZavPondo::reader},
+                        {ZavPondo::MountInfo(3L), ZavPondo::keyShadow}};
+  for (Case const& each : cases) EXPECT_EQ(each.info.type(), each.type);
+  for (long long const number : {4LL, -1LL, 0x100000000LL, -0x100000000LL}) {
+    SCOPED_TRACE(number);
+    EXPECT_THROW(ZavPondo::MountInfo{number}, Zav::RangeException);
+  }
+  EXPECT_THROW(ZavPondo::MountInfo{~U64{0}}, Zav::RangeException);
+  EXPECT_THROW(ZavPondo::MountInfo("type 4"), Zav::RangeException);
+
+  // A tunnel RIB has no catalogue path: its process mounts it by the numbers.
+  TemporaryDirectory directory;
+  Process const writing(directory.path());
+  Process const reading(directory.path());
+  auto const rib = boost::dynamic_pointer_cast<TunnelRib>(
+      writing.mounter.pondoMounter().doMount("ribs/system",
+                                             "Tunnel::TunnelTable::TunnelRib",
+                                             ZavPondo::MountInfo(0)));
+  ASSERT_NE(rib, nullptr);
+  TunnelRibEntry entry(Tivor::IpGenPrefix("192.0.2.0/24"));
+  rib->entryIs(entry);
+  auto const copy = boost::dynamic_pointer_cast<TunnelRib const>(
+      reading.mounter.pondoMounter().doMount("ribs/system",
+                                             "Tunnel::TunnelTable::TunnelRib",
+                                             ZavPondo::MountInfo(3)));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->entry(entry.tep()), entry);
+}
+
 }  // namespace
 
 namespace {
