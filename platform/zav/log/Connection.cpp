@@ -231,7 +231,14 @@ Ptr<Entity> Connection::entity(Name const& name) const {
 
 bool Connection::dispatch() {
   if (!open_) return false;
+  // The outer dispatch stands inside a record of the input, and its passes walk the adapters.
+  if (dispatching_) return true;
   Ptr<Connection> const keep(this);  // a handler may drop the last reference to it
+  dispatching_ = true;
+  struct Dispatching {
+    bool& flag;
+    ~Dispatching() { flag = false; }
+  } const dispatching{dispatching_};
   try {
     receive();
     do {

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <random>
 #include <span>
@@ -130,6 +131,37 @@ TEST(Connection, AChangeThatAnObserverMakesWhileARecordIsAppliedIsSent) {
   EXPECT_EQ(original->weight("answer"), 42U);
   EXPECT_EQ(original->level(), 6U);
   EXPECT_EQ(*copy, *original);
+}
+
+// The dispatch that a handler calls is answered at once; the one that runs the handler applies
+// the records after it, each once, and writes what the handler changed.
+TEST(Connection, AHandlerThatDispatchesItsOwnConnectionHasEachRecordAppliedOnce) {
+  auto const original = settings("a");
+  auto const copy = settings("a");
+  Link link;
+  struct Redispatch : Settings::NotifieeConst {
+    void onWeight(Zav::String const& key) override {
+      ++heard[std::string(key)];
+      EXPECT_TRUE(connection->dispatch());
+      if (key == "ask") boost::const_pointer_cast<Settings>(notifier())->weightIs("answer", 42);
+    }
+    Zav::Connection* connection = nullptr;
+    std::map<std::string, int> heard;
+  } redispatch;
+  redispatch.connection = link.there.get();
+  redispatch.notifierIs(copy);
+  redispatch.isRegisteredNotifieeIs(true);
+  link.here->publish(original);
+  link.there->subscribe(copy);
+  link.drain();
+
+  original->weightIs("ask", 1);
+  for (U32 key = 0; key != 200; ++key) original->weightIs("k" + std::to_string(key), key);
+  link.drain();
+  EXPECT_EQ(*copy, *original);
+  EXPECT_EQ(original->weight("answer"), 42U);
+  EXPECT_EQ(redispatch.heard.size(), 202U);
+  for (auto const& [key, times] : redispatch.heard) EXPECT_EQ(times, 1) << key;
 }
 
 TEST(Connection, ACopyThatOutlivesItsConnectionIsBroughtUpToDateByTheNext) {
