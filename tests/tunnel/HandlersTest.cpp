@@ -114,6 +114,75 @@ TEST(Handlers, AHandlerMayEmptyTheListThatIsVisitingIt) {
   EXPECT_EQ(first.heard, 1);
 }
 
+// However a weak observer came to hold its entity, it forgets the entity that goes, and then
+// neither registering it nor making it strong reaches the memory that the entity had.
+TEST(Handlers, AWeakObserverForgetsTheEntityThatGoesWhetherItIsRegisteredOrNot) {
+  struct Observer : Zav::Entity::NotifieeConst {};
+  using Attach = std::function<void(Observer&, Zav::Ptr<Zav::Entity const> const&)>;
+  struct Way {
+    char const* name;
+    Attach attach;
+  };
+  std::vector<Way> const ways{
+      {"registered",
+       [](Observer& observer, Zav::Ptr<Zav::Entity const> const& entity) {
+         observer.isWeakReferenceIs(true);
+         observer.notifierIs(entity);
+         observer.isRegisteredNotifieeIs(true);
+       }},
+      {"never registered",
+       [](Observer& observer, Zav::Ptr<Zav::Entity const> const& entity) {
+         observer.isWeakReferenceIs(true);
+         observer.notifierIs(entity);
+       }},
+      {"made weak once unregistered",
+       [](Observer& observer, Zav::Ptr<Zav::Entity const> const& entity) {
+         observer.notifierIs(entity);
+         observer.isRegisteredNotifieeIs(true);
+         observer.isRegisteredNotifieeIs(false);
+         observer.isWeakReferenceIs(true);
+       }},
+      {"made weak once unregistered, then registered again",
+       [](Observer& observer, Zav::Ptr<Zav::Entity const> const& entity) {
+         observer.notifierIs(entity);
+         observer.isRegisteredNotifieeIs(true);
+         observer.isRegisteredNotifieeIs(false);
+         observer.isWeakReferenceIs(true);
+         observer.isRegisteredNotifieeIs(true);
+       }},
+  };
+  struct Kind {
+    char const* name;
+    std::function<void(Attach const&, Observer&)> attachAndLetGo;
+  };
+  std::vector<Kind> const kinds{
+      {"map",
+       [](Attach const& attach, Observer& observer) {
+         attach(observer, tunnelRibNameIdMapFactory("ribs"));
+       }},
+      {"key shadow",
+       [](Attach const& attach, Observer& observer) {
+         Testing::TemporaryDirectory directory;
+         TunnelTableMounter mounter{
+             ZavPondo::Mount(Vessra::entityManagerFactory(directory.path()))};
+         auto const writer = mounter.mountWriter(ldpTunnelTable);
+         attach(observer, mounter.mountKeyshadow(ldpTunnelTable));
+       }},
+  };
+  for (Kind const& kind : kinds) {
+    for (Way const& way : ways) {
+      SCOPED_TRACE(std::string(kind.name) + ", " + way.name);
+      Observer observer;
+      kind.attachAndLetGo(way.attach, observer);
+      EXPECT_EQ(observer.notifierObject(), nullptr);
+      observer.isRegisteredNotifieeIs(true);
+      observer.isWeakReferenceIs(false);
+      observer.isRegisteredNotifieeIs(false);
+      EXPECT_EQ(observer.notifierObject(), nullptr);
+    }
+  }
+}
+
 // The input hears each group that it had leave, and lets go unheard of those made again.
 TEST(Handlers, AConfigInputGoesThoughAnObserverMakesAgainEachGroupThatLeaves) {
   using namespace Tunnel::Decap;

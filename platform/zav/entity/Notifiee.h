@@ -33,7 +33,12 @@ class NotifieeList {
   void newMember(Member* member);
   void deleteMember(Member* member);
 
-  /// Every member leaves and forgets its notifier.
+  /// A weak observer that holds the object but is not registered: it hears nothing, and is kept
+  /// only so that it forgets the object when the object goes.
+  void newBystander(Member* member);
+  void deleteBystander(Member* member);
+
+  /// Every member and bystander leaves and forgets its notifier.
   void deleteAll();
 
   /// Calls `visit(member)` for each member that belonged when the visit began and still does.
@@ -51,6 +56,7 @@ class NotifieeList {
   class Visiting;
 
   std::vector<Member*> members_;  // null where one left during a visit
+  std::vector<Member*> bystanders_;
   U32 count_ = 0;
   U32 visits_ = 0;
 };
@@ -96,6 +102,12 @@ class PtrInterface::NotifieeConst : public PtrInterface {
   friend class NotifieeList;
 
   NotifieeList* list() const { return notifier_ ? notifier_->notifieeList() : nullptr; }
+  /// Where this observer stands in its notifier's list: a member while registered, a bystander
+  /// while weak and not registered, and otherwise nowhere, for it keeps its notifier.
+  enum class Place : U8 { nowhere, member, bystander };
+  Place place() const;
+  void enter(Place place);
+  void leave(Place place);
   void hold(PtrInterface const* object);
   void release();
 
