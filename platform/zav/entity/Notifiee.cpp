@@ -6,6 +6,22 @@ namespace Zav {
 
 constinit AllocTrackTypeInfo PtrInterface::NotifieeConst::zavAllocTrackTypeInfo_;
 
+namespace {
+
+// The error is thrown again as it is, not copied, so it is known by its object.
+thread_local std::exception_ptr lastObserverError;
+
+}  // namespace
+
+void raiseObserverError(std::exception_ptr const& error) {
+  lastObserverError = error;
+  std::rethrow_exception(error);
+}
+
+bool raisedByObserver(std::exception_ptr const& error) {
+  return error != nullptr && error == lastObserverError;
+}
+
 void NotifieeList::newMember(Member* member) {
   members_.push_back(member);
   ++count_;

@@ -7,6 +7,8 @@
 // or drop the last reference to it (the notifying operation keeps the object until it returns). An
 // observer that joins during a visit hears from the next one on. A handler that throws does not
 // keep the others from hearing; the first error reaches the notifying call once all have heard.
+// Such an error stays known as an observer's, so that what applies a change for someone else can
+// tell it from a refusal of the change itself.
 
 #include <exception>
 #include <vector>
@@ -16,6 +18,12 @@
 #include <zav/core/ZavType.h>
 
 namespace Zav {
+
+/// Raises again what a handler raised, known as an observer's error.
+[[noreturn]] void raiseObserverError(std::exception_ptr const& error);
+
+/// Whether `error` is the observer's error that was last raised in this thread.
+bool raisedByObserver(std::exception_ptr const& error);
 
 /// The observers of one object, in the order in which they registered.
 class NotifieeList {
@@ -143,7 +151,7 @@ void NotifieeList::doVisit(Visit const& visit) {
       if (!firstError) firstError = std::current_exception();
     }
   }
-  if (firstError) std::rethrow_exception(firstError);
+  if (firstError) raiseObserverError(firstError);
 }
 
 template <typename Observer>

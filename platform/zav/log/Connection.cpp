@@ -384,7 +384,9 @@ void Connection::apply(std::span<U8 const> frame) {
   } catch (ReadOnlyException const&) {
     throw;
   } catch (std::exception const& error) {
-    // A value that its reader or its entity refuses: the record is bad.
+    // What an observer raised is this end's own, and the record was applied; a value that its
+    // reader or its entity refuses makes the record bad.
+    if (raisedByObserver(std::current_exception())) throw;
     fail("A record of attribute " + std::to_string(id) + " was refused: " + error.what());
   }
 }

@@ -68,6 +68,12 @@ class Connection : public PtrInterface, private NboAttrLog::Demuxer {
   /// blocks. False once the peer has gone; raises `StreamException` on a bad record, after
   /// which the connection is closed.
   ///
+  /// An error that an observer of an entity raises while a record is applied reaches the caller
+  /// as it was raised, and the connection stays open: that record is applied, once, and those
+  /// after it wait in the connection, not in the socket, for the next call, which applies them
+  /// first. So a caller that catches such an error dispatches again, without waiting for the
+  /// descriptor.
+  ///
   /// A handler that calls `dispatch()` of the connection whose record it hears is answered at
   /// once, with true, and nothing is read or written: the dispatch that runs the handler goes on
   /// where it is, with the records after the handler's, and then writes what the handler changed.

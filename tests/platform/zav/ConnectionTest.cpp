@@ -6,10 +6,12 @@
 
 #include <array>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
 #include <span>
+#include <stdexcept>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -332,6 +334,69 @@ struct Received {
   Zav::Ptr<Zav::Connection> link;
   int peer;
 };
+
+/// A peer's record of the member `key` of "weight".
+std::vector<U8> weightRecord(char const* key, U32 value) {
+  auto const payload = Zav::allocate<Zav::NboAttrLog::Out>();
+  payload->put(Zav::String(key));
+  payload->put(value);
+  return Testing::peerRecord(1, 258, payload->bytes());
+}
+
+std::vector<U8> joined(std::vector<std::vector<U8>> const& records) {
+  std::vector<U8> bytes;
+  for (std::vector<U8> const& record : records)
+    bytes.insert(bytes.end(), record.begin(), record.end());
+  return bytes;
+}
+
+struct HandlerError : std::runtime_error {
+  using runtime_error::runtime_error;
+};
+
+/// Counts the members of "weight" that it hears of, and raises for each that `raises` names.
+struct Raising : Settings::NotifieeConst {
+  explicit Raising(Zav::Ptr<Settings> const& settings) {
+    notifierIs(settings);
+    isRegisteredNotifieeIs(true);
+  }
+  void onWeight(Zav::String const& key) override {
+    ++heard[std::string(key)];
+    if (raises(std::string(key))) throw HandlerError("the observer's own");
+  }
+  std::map<std::string, int> heard;
+  std::function<bool(std::string const&)> raises;
+};
+
+// An observer's error is this end's own: it reaches the caller with the record applied once, and
+// the connection applies the records after it at the next dispatch. A record that the entity
+// refuses still ends the connection, with its reason.
+TEST(Connection, AnObserversErrorReachesTheCallerAndTheRecordsAfterItWaitForTheNextDispatch) {
+  auto const copy = settings("s");
+  Raising raising(copy);
+  raising.raises = [](std::string const& key) { return key == "raise"; };
+  Received received(joined({announcement(Zav::announcementAttributeId),
+                            weightRecord("raise", 1),
+                            weightRecord("after", 2)}));
+  received.link->subscribe(copy);
+  EXPECT_THROW(received.link->dispatch(), HandlerError);
+  EXPECT_EQ(copy->weight("raise"), 1U);
+  EXPECT_EQ(copy->weight("after"), 0U);
+  EXPECT_TRUE(received.link->dispatch());
+  EXPECT_EQ(copy->weight("after"), 2U);
+  EXPECT_EQ(raising.heard, (std::map<std::string, int>{{"after", 1}, {"raise", 1}}));
+
+  std::vector<U8> const levelWithoutValue = Testing::peerRecord(1, 259, {});
+  ASSERT_EQ(::write(received.peer, levelWithoutValue.data(), levelWithoutValue.size()),
+            static_cast<ssize_t>(levelWithoutValue.size()));
+  try {
+    received.link->dispatch();
+    ADD_FAILURE() << "the record was taken";
+  } catch (Zav::StreamException const& error) {
+    EXPECT_NE(std::string(error.what()).find("refused"), std::string::npos) << error.what();
+  }
+  EXPECT_FALSE(received.link->dispatch());
+}
 
 TEST(Connection, AnAnnouncementIsARecordOfAttribute136AndAnEarlierPeersOfZeroIsTaken) {
   Received sent({});
