@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <exception>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -721,20 +722,24 @@ bool Entity::ZavNboAttrLogSa::markerOfLevel(AttributeId id, Marker marker,
       after = &*stale.insert(key).first;
     }
   } else if (marker == Marker::end) {
-    // What the peer did not send since the sweep began, it no longer has.
+    // What the peer did not send since the sweep began, it no longer has. An observer that
+    // raises as one member goes keeps none of the others from going: the first observer's error
+    // follows once all have gone.
     auto const closed = sweeps_.extract(id);
     if (closed.empty()) return true;
+    std::exception_ptr observerError;
     for (std::string const& key : closed.mapped().stale) {
+      ResetScope const applied(applying_);
       applying_.emplace(id, key);
-      if (attribute->isChildren) retireChild(id, key);
       try {
+        if (attribute->isChildren) retireChild(id, key);
         attribute->removeMember(*entity, key);
       } catch (...) {
-        applying_.reset();
-        throw;
+        if (!raisedByObserver(std::current_exception())) throw;
+        if (!observerError) observerError = std::current_exception();
       }
-      applying_.reset();
     }
+    if (observerError) raiseObserverError(observerError);
   }
   return true;
 }

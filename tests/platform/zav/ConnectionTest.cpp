@@ -398,6 +398,25 @@ TEST(Connection, AnObserversErrorReachesTheCallerAndTheRecordsAfterItWaitForTheN
   EXPECT_FALSE(received.link->dispatch());
 }
 
+// The end of a sweep removes every member that was not sent, though an observer raises as each
+// goes; the first error follows.
+TEST(Connection, TheEndOfASweepRemovesAllThatWasNotSentThoughAnObserverRaisesAsEachGoes) {
+  auto const copy = settings("s");
+  for (int key = 0; key != 50; ++key) copy->weightIs("k" + std::to_string(key), 1);
+  Raising raising(copy);
+  raising.raises = [&](std::string const& key) { return copy->weight(key) == 0; };
+  Received received(joined({announcement(Zav::announcementAttributeId),
+                            Testing::peerRecord(2, 258, {}),
+                            weightRecord("sent", 5),
+                            Testing::peerRecord(3, 258, {})}));
+  received.link->subscribe(copy);
+  EXPECT_THROW(received.link->dispatch(), HandlerError);
+  EXPECT_EQ(raising.heard.size(), 51U);
+  for (int key = 0; key != 50; ++key) EXPECT_EQ(copy->weight("k" + std::to_string(key)), 0U);
+  EXPECT_EQ(copy->weight("sent"), 5U);
+  EXPECT_TRUE(received.link->dispatch());
+}
+
 TEST(Connection, AnAnnouncementIsARecordOfAttribute136AndAnEarlierPeersOfZeroIsTaken) {
   Received sent({});
   sent.link->publish(settings("s"));
