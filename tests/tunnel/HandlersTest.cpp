@@ -4,6 +4,7 @@
 #include <poll.h>
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -206,6 +207,52 @@ TEST(Handlers, AConfigInputGoesThoughAnObserverMakesAgainEachGroupThatLeaves) {
   EXPECT_EQ(ConfigInput::zavAllocTrackTypeInfo_.live(), live - 1);
   ASSERT_EQ(madeAgain.size(), 3U);
   for (auto const& group : madeAgain) EXPECT_EQ(group->parent(), nullptr);
+}
+
+struct HandlerError : std::runtime_error {
+  using runtime_error::runtime_error;
+};
+
+// A copy's observer that raises as a group arrives has its error reach the dispatch, and the group
+// arrives all the same: it streams as the publisher's group changes.
+TEST(Handlers, AGroupArrivesAndStreamsThoughTheCopysObserverRaisesAsItComes) {
+  using namespace Tunnel::Decap;
+  auto const input = configInputFactory("input");
+  auto const copy = configInputFactory("input");
+  struct Raising : ConfigInput::NotifieeConst {
+    void onDecapGroup(Zav::Name /*name*/) override {
+      ++heard;
+      throw HandlerError("the observer's own");
+    }
+    int heard = 0;
+  } raising;
+  raising.notifierIs(copy);
+  raising.isRegisteredNotifieeIs(true);
+  Testing::Link link;
+  link.here->publish(input);
+  link.there->subscribe(copy);
+  link.drain();
+  int raised = 0;
+  auto const drain = [&] {
+    for (int round = 0; round != 10; ++round) {
+      try {
+        link.drain();
+        return;
+      } catch (HandlerError const&) {
+        ++raised;
+      }
+    }
+  };
+
+  input->decapGroupIs("g")->tunnelTypeIs(Decap::gre);
+  drain();
+  ASSERT_NE(copy->decapGroup("g"), nullptr);
+  EXPECT_EQ(copy->decapGroup("g")->tunnelType(), Decap::gre);
+  input->decapGroup("g")->destinationPortIs(4789);
+  drain();
+  EXPECT_EQ(copy->decapGroup("g")->destinationPort(), 4789);
+  EXPECT_EQ(raising.heard, 1);
+  EXPECT_EQ(raised, 1);
 }
 
 /// Hears the entries of a table, and does what the test gives it to do on the first.

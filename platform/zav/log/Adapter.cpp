@@ -661,18 +661,33 @@ void Entity::ZavNboAttrLogSa::receiveChild(StreamedAttribute const& attribute, b
     return;
   }
   EntityId const id{in.nextU32(), false};
-  Ptr<Entity> const child = attribute.adoptChild(entity, key);
+  // An observer that raises as the child arrives has the child arrive all the same, and stream;
+  // its error follows once the child has its adapter.
+  std::exception_ptr observerError;
+  Ptr<Entity> child;
+  try {
+    child = attribute.adoptChild(entity, key);
+  } catch (...) {
+    if (!raisedByObserver(std::current_exception())) throw;
+    observerError = std::current_exception();
+    child = attribute.childOf(entity, key);
+  }
+  bindChild(attribute, key, id, child);
+  applying_.reset();
+  if (observerError) raiseObserverError(observerError);
+}
+
+void Entity::ZavNboAttrLogSa::bindChild(StreamedAttribute const& attribute, std::string const& key,
+                                        EntityId id, Ptr<Entity> const& child) {
   auto const bound = children_.find({attribute.id, key});
-  if (bound != children_.end() && bound->second->entityId() == id &&
+  if (child && bound != children_.end() && bound->second->entityId() == id &&
       bound->second->zavNotifierEntity() == child.get()) {
-    applying_.reset();
     return;  // announced again, by a sweep
   }
   retireChild(attribute.id, key);
   // An observer may have removed the child again at once: what the peer sends it is dropped.
-  if (attribute.childOf(entity, key) != child) {
+  if (!child || attribute.childOf(*zavNotifierEntity(), key) != child) {
     output_->entityIdLost(id);
-    applying_.reset();
     return;
   }
   U32 const inherited =
@@ -683,7 +698,6 @@ void Entity::ZavNboAttrLogSa::receiveChild(StreamedAttribute const& attribute, b
   adapter->doEntityIdIs(id);
   output_->doFixChildFlags(*this, *adapter);
   children_[{attribute.id, key}] = adapter;
-  applying_.reset();
 }
 
 void Entity::ZavNboAttrLogSa::doHandleAttrTransaction(AttributeId id, Marker, U32,

@@ -364,6 +364,9 @@ class Entity::ZavNboAttrLogSa : public PtrInterface::NotifieeConst {
   /// A record that stands for one of a list of ids: applied as the record of the first of them
   /// that names a collection of the level's children. False when none does.
   bool receiveWrapped(NboAttrLog::In& in, Level const& level);
+  /// Streams the child that a received record holds, under the peer's number.
+  void bindChild(StreamedAttribute const& attribute, std::string const& key, EntityId id,
+                 Ptr<Entity> const& child);
   void retireChild(AttributeId id, std::string const& key);
   /// The peer sent the member of `key` again, or its removal, during a sweep of `id`.
   void sweptIs(AttributeId id, std::string const& key, bool removal);
