@@ -595,7 +595,7 @@ bool Entity::ZavNboAttrLogSa::receiveLevel(AttributeId id, NboAttrLog::In& in,
     } else if (attribute->isCollection) {
       KeyScope scope([&](std::string const& key) {
         applying_.emplace(plain, key);
-        sweptIs(plain, key, id < 0);
+        sweptIs(*attribute, key, id < 0);
       });
       attribute->applyMember(*entity, in, id < 0, scope);
     } else {
@@ -653,7 +653,7 @@ void Entity::ZavNboAttrLogSa::receiveChild(StreamedAttribute const& attribute, b
   Entity& entity = *zavNotifierEntity();
   std::string const key = StreamImpl::encode(readField<Name>(in));
   applying_.emplace(attribute.id, key);
-  sweptIs(attribute.id, key, removal);
+  sweptIs(attribute, key, removal);
   if (removal) {
     retireChild(attribute.id, key);
     attribute.removeMember(entity, key);
@@ -705,14 +705,29 @@ void Entity::ZavNboAttrLogSa::doHandleAttrTransaction(AttributeId id, Marker, U3
   refuse("A sweep of attribute " + std::to_string(id) + ", which is no collection");
 }
 
-void Entity::ZavNboAttrLogSa::sweptIs(AttributeId id, std::string const& key, bool removal) {
-  auto const open = sweeps_.find(id);
+void Entity::ZavNboAttrLogSa::sweptIs(StreamedAttribute const& attribute, std::string const& key,
+                                      bool removal) {
+  auto const open = sweeps_.find(attribute.id);
   if (open == sweeps_.end()) return;
   Sweep& sweep = open->second;
   sweep.stale.erase(key);
-  // Listed as it comes, at the cost of a copy of the key: a member removed since may stay on the
-  // list, and a begin that follows then marks it again, which at the end removes nothing.
-  if (!removal) sweep.sent.push_back(key);
+  if (removal) return;
+  // The list is made again before the key joins it: the record that sends it applies it only
+  // after this.
+  if (sweep.sent.size() >= sweep.sentLimit) {
+    keepSentMembers(sweep, attribute, *zavNotifierEntity());
+    sweep.sentLimit = std::max(minimumSentLimit, 2 * sweep.sent.size());
+  }
+  sweep.sent.push_back(key);
+}
+
+void Entity::ZavNboAttrLogSa::keepSentMembers(Sweep& sweep, StreamedAttribute const& attribute,
+                                              Entity const& entity) {
+  std::vector<std::string>& sent = sweep.sent;
+  std::erase_if(sent, [&](std::string const& key) { return !attribute.holds(entity, key); });
+  std::ranges::sort(sent);
+  auto const repeated = std::ranges::unique(sent);
+  sent.erase(repeated.begin(), repeated.end());
 }
 
 bool Entity::ZavNboAttrLogSa::markerOfLevel(AttributeId id, Marker marker,
@@ -725,9 +740,13 @@ bool Entity::ZavNboAttrLogSa::markerOfLevel(AttributeId id, Marker marker,
     // Only the first begin reads the collection, whose members the end then removes unless they
     // are sent again; so however many begins follow, each costs what was sent since the last.
     if (auto const open = sweeps_.find(id); open != sweeps_.end()) {
+      // Of what was sent, only the members that the collection still holds are marked again.
       Sweep& sweep = open->second;
-      for (std::string& key : sweep.sent) sweep.stale.insert(std::move(key));
+      for (std::string& key : sweep.sent) {
+        if (attribute->holds(*entity, key)) sweep.stale.insert(std::move(key));
+      }
       sweep.sent.clear();
+      sweep.sentLimit = minimumSentLimit;
       return true;
     }
     std::set<std::string>& stale = sweeps_[id].stale;

@@ -368,8 +368,8 @@ class Entity::ZavNboAttrLogSa : public PtrInterface::NotifieeConst {
   void bindChild(StreamedAttribute const& attribute, std::string const& key, EntityId id,
                  Ptr<Entity> const& child);
   void retireChild(AttributeId id, std::string const& key);
-  /// The peer sent the member of `key` again, or its removal, during a sweep of `id`.
-  void sweptIs(AttributeId id, std::string const& key, bool removal);
+  /// The peer sends the member of `key` again, or its removal, during a sweep of the collection.
+  void sweptIs(StreamedAttribute const& attribute, std::string const& key, bool removal);
 
   Zav_BitSet flags_;
   U32 number_;
@@ -381,11 +381,18 @@ class Entity::ZavNboAttrLogSa : public PtrInterface::NotifieeConst {
   std::optional<std::pair<AttributeId, std::string>> applying_;
   // Of each collection whose sweep is being received: the members not yet sent again, and those
   // sent since the sweep began, so that a sweep that begins again marks every member anew with
-  // work that follows what was received, not what the collection holds.
+  // work that follows what was received, not what the collection holds. The keys sent are listed
+  // as they come, and the list is made again of the members that it names, each once, whenever it
+  // has doubled: so it follows the members, however often a sweep that never ends sends each.
   struct Sweep {
     std::set<std::string> stale;
     std::vector<std::string> sent;
+    std::size_t sentLimit = minimumSentLimit;
   };
+  static constexpr std::size_t minimumSentLimit = 1024;
+  /// Keeps on the list of the sweep's keys sent the members that it names, each once.
+  static void keepSentMembers(Sweep& sweep, StreamedAttribute const& attribute,
+                              Entity const& entity);
   std::map<AttributeId, Sweep> sweeps_;
   // The adapters of the children that this one announced or received, by collection and name.
   std::map<std::pair<AttributeId, std::string>, Ptr<ZavNboAttrLogSa>> children_;
