@@ -710,15 +710,16 @@ void Entity::ZavNboAttrLogSa::sweptIs(StreamedAttribute const& attribute, std::s
   auto const open = sweeps_.find(attribute.id);
   if (open == sweeps_.end()) return;
   Sweep& sweep = open->second;
-  sweep.stale.erase(key);
-  if (removal) return;
-  // The list is made again before the key joins it: the record that sends it applies it only
-  // after this.
-  if (sweep.sent.size() >= sweep.sentLimit) {
-    keepSentMembers(sweep, attribute, *zavNotifierEntity());
-    sweep.sentLimit = std::max(minimumSentLimit, 2 * sweep.sent.size());
+  Entity const& entity = *zavNotifierEntity();
+  // A stale key has not been sent since the sweep began, and one that the collection lacks is
+  // listed at most as a removal that was counted. The record is applied only after this.
+  bool const stale = sweep.stale.erase(key) != 0;
+  if (removal || (!stale && attribute.holds(entity, key))) ++sweep.repeats;
+  if (sweep.repeats >= std::max(minimumRepeats, sweep.sent.size() / 2)) {
+    keepSentMembers(sweep, attribute, entity);
+    sweep.repeats = 0;
   }
-  sweep.sent.push_back(key);
+  if (!removal) sweep.sent.push_back(key);
 }
 
 void Entity::ZavNboAttrLogSa::keepSentMembers(Sweep& sweep, StreamedAttribute const& attribute,
@@ -746,7 +747,7 @@ bool Entity::ZavNboAttrLogSa::markerOfLevel(AttributeId id, Marker marker,
         if (attribute->holds(*entity, key)) sweep.stale.insert(std::move(key));
       }
       sweep.sent.clear();
-      sweep.sentLimit = minimumSentLimit;
+      sweep.repeats = 0;
       return true;
     }
     std::set<std::string>& stale = sweeps_[id].stale;

@@ -382,14 +382,16 @@ class Entity::ZavNboAttrLogSa : public PtrInterface::NotifieeConst {
   // Of each collection whose sweep is being received: the members not yet sent again, and those
   // sent since the sweep began, so that a sweep that begins again marks every member anew with
   // work that follows what was received, not what the collection holds. The keys sent are listed
-  // as they come, and the list is made again of the members that it names, each once, whenever it
-  // has doubled: so it follows the members, however often a sweep that never ends sends each.
+  // as they come. A key that the list may hold already, or that leaves the collection, is counted,
+  // and once they make half the list it is made again of the members that it names, each once: so
+  // the list follows the members, however often a sweep that never ends sends each, and a first
+  // synchronisation, whose keys are all new, never has it made again.
   struct Sweep {
     std::set<std::string> stale;
     std::vector<std::string> sent;
-    std::size_t sentLimit = minimumSentLimit;
+    std::size_t repeats = 0;
   };
-  static constexpr std::size_t minimumSentLimit = 1024;
+  static constexpr std::size_t minimumRepeats = 1024;
   /// Keeps on the list of the sweep's keys sent the members that it names, each once.
   static void keepSentMembers(Sweep& sweep, StreamedAttribute const& attribute,
                               Entity const& entity);
