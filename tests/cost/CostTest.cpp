@@ -184,6 +184,54 @@ TEST(Cost, OfADispatchFollowsTheBytesThatItReadsNotTheCollectionThatTheyName) {
   ::close(sockets[1]);
 }
 
+// A peer that begins a sweep and never ends it, while it sends its members again and again, costs
+// the copy what the members do, not what the records do; and its end still keeps what was sent.
+TEST(Cost, OfASweepThatNeverEndsFollowsItsMembersNotItsRecords) {
+  constexpr S32 decapGroup = 258;
+  constexpr U32 groups = 4;
+  auto const copy = Tunnel::Decap::configInputFactory("input");
+  copy->decapGroupIs("not sent");
+  int sockets[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
+  auto const connection = Zav::connectionFactory(sockets[0]);
+  connection->subscribe(copy);
+  auto const send = [&](std::vector<U8> const& bytes) {
+    ASSERT_EQ(::write(sockets[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    readAll(*connection);
+  };
+  auto const names = Zav::allocate<Zav::NboAttrLog::Out>();
+  names->put(U32{1});
+  names->put(Zav::String(copy->fwkType()->name));
+  names->put(Zav::String("input"));
+  std::vector<U8> bytes = Testing::peerRecord(4, 0, names->bytes());
+  std::vector<U8> const begin = Testing::peerRecord(2, decapGroup, {});
+  bytes.insert(bytes.end(), begin.begin(), begin.end());
+  // Each name is too long to be held inline, so that each copy of it is an allocation.
+  std::vector<U8> round;
+  for (U32 group = 0; group != groups; ++group) {
+    auto const payload = Zav::allocate<Zav::NboAttrLog::Out>();
+    payload->put(Zav::String("a group whose name is held on the heap " + std::to_string(group)));
+    payload->put(U32{2 + group});
+    std::vector<U8> const record = Testing::peerRecord(1, decapGroup, payload->bytes());
+    round.insert(round.end(), record.begin(), record.end());
+  }
+  bytes.insert(bytes.end(), round.begin(), round.end());
+  send(bytes);
+  ASSERT_EQ(copy->decapGroupCount(), groups + 1);
+
+  bytes.clear();
+  while (bytes.size() + round.size() <= 64 * 1024)
+    bytes.insert(bytes.end(), round.begin(), round.end());
+  std::size_t const live = allocations - releases;
+  for (int time = 0; time != 100; ++time) send(bytes);
+  EXPECT_LT(allocations - releases - live, std::size_t{4096});
+
+  send(Testing::peerRecord(3, decapGroup, {}));
+  EXPECT_EQ(copy->decapGroupCount(), groups);
+  EXPECT_EQ(copy->decapGroup("not sent"), nullptr);
+  ::close(sockets[1]);
+}
+
 // A group added and removed again and again streams to a copy and leaves it each time; once that
 // is over, neither end of the connection holds more than it did after the first few times.
 TEST(Cost, OfAConnectionFollowsTheEntitiesThatExistNotThoseThatOnceDid) {

@@ -4,6 +4,7 @@
 #include <poll.h>
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,75 @@ TEST(Handlers, AHandlerMayEmptyTheListThatIsVisitingIt) {
   EXPECT_EQ(first.heard, 1);
 }
 
+// However a weak observer came to hold its entity, it forgets the entity that goes, and then
+// neither registering it nor making it strong reaches the memory that the entity had.
+TEST(Handlers, AWeakObserverForgetsTheEntityThatGoesWhetherItIsRegisteredOrNot) {
+  struct Observer : Zav::Entity::NotifieeConst {};
+  using Attach = std::function<void(Observer&, Zav::Ptr<Zav::Entity const> const&)>;
+  struct Way {
+    char const* name;
+    Attach attach;
+  };
+  std::vector<Way> const ways{
+      {"registered",
+       [](Observer& observer, Zav::Ptr<Zav::Entity const> const& entity) {
+         observer.isWeakReferenceIs(true);
+         observer.notifierIs(entity);
+         observer.isRegisteredNotifieeIs(true);
+       }},
+      {"never registered",
+       [](Observer& observer, Zav::Ptr<Zav::Entity const> const& entity) {
+         observer.isWeakReferenceIs(true);
+         observer.notifierIs(entity);
+       }},
+      {"made weak once unregistered",
+       [](Observer& observer, Zav::Ptr<Zav::Entity const> const& entity) {
+         observer.notifierIs(entity);
+         observer.isRegisteredNotifieeIs(true);
+         observer.isRegisteredNotifieeIs(false);
+         observer.isWeakReferenceIs(true);
+       }},
+      {"made weak once unregistered, then registered again",
+       [](Observer& observer, Zav::Ptr<Zav::Entity const> const& entity) {
+         observer.notifierIs(entity);
+         observer.isRegisteredNotifieeIs(true);
+         observer.isRegisteredNotifieeIs(false);
+         observer.isWeakReferenceIs(true);
+         observer.isRegisteredNotifieeIs(true);
+       }},
+  };
+  struct Kind {
+    char const* name;
+    std::function<void(Attach const&, Observer&)> attachAndLetGo;
+  };
+  std::vector<Kind> const kinds{
+      {"map",
+       [](Attach const& attach, Observer& observer) {
+         attach(observer, tunnelRibNameIdMapFactory("ribs"));
+       }},
+      {"key shadow",
+       [](Attach const& attach, Observer& observer) {
+         Testing::TemporaryDirectory directory;
+         TunnelTableMounter mounter{
+             ZavPondo::Mount(Vessra::entityManagerFactory(directory.path()))};
+         auto const writer = mounter.mountWriter(ldpTunnelTable);
+         attach(observer, mounter.mountKeyshadow(ldpTunnelTable));
+       }},
+  };
+  for (Kind const& kind : kinds) {
+    for (Way const& way : ways) {
+      SCOPED_TRACE(std::string(kind.name) + ", " + way.name);
+      Observer observer;
+      kind.attachAndLetGo(way.attach, observer);
+      EXPECT_EQ(observer.notifierObject(), nullptr);
+      observer.isRegisteredNotifieeIs(true);
+      observer.isWeakReferenceIs(false);
+      observer.isRegisteredNotifieeIs(false);
+      EXPECT_EQ(observer.notifierObject(), nullptr);
+    }
+  }
+}
+
 // The input hears each group that it had leave, and lets go unheard of those made again.
 TEST(Handlers, AConfigInputGoesThoughAnObserverMakesAgainEachGroupThatLeaves) {
   using namespace Tunnel::Decap;
@@ -137,6 +207,52 @@ TEST(Handlers, AConfigInputGoesThoughAnObserverMakesAgainEachGroupThatLeaves) {
   EXPECT_EQ(ConfigInput::zavAllocTrackTypeInfo_.live(), live - 1);
   ASSERT_EQ(madeAgain.size(), 3U);
   for (auto const& group : madeAgain) EXPECT_EQ(group->parent(), nullptr);
+}
+
+struct HandlerError : std::runtime_error {
+  using runtime_error::runtime_error;
+};
+
+// A copy's observer that raises as a group arrives has its error reach the dispatch, and the group
+// arrives all the same: it streams as the publisher's group changes.
+TEST(Handlers, AGroupArrivesAndStreamsThoughTheCopysObserverRaisesAsItComes) {
+  using namespace Tunnel::Decap;
+  auto const input = configInputFactory("input");
+  auto const copy = configInputFactory("input");
+  struct Raising : ConfigInput::NotifieeConst {
+    void onDecapGroup(Zav::Name /*name*/) override {
+      ++heard;
+      throw HandlerError("the observer's own");
+    }
+    int heard = 0;
+  } raising;
+  raising.notifierIs(copy);
+  raising.isRegisteredNotifieeIs(true);
+  Testing::Link link;
+  link.here->publish(input);
+  link.there->subscribe(copy);
+  link.drain();
+  int raised = 0;
+  auto const drain = [&] {
+    for (int round = 0; round != 10; ++round) {
+      try {
+        link.drain();
+        return;
+      } catch (HandlerError const&) {
+        ++raised;
+      }
+    }
+  };
+
+  input->decapGroupIs("g")->tunnelTypeIs(Decap::gre);
+  drain();
+  ASSERT_NE(copy->decapGroup("g"), nullptr);
+  EXPECT_EQ(copy->decapGroup("g")->tunnelType(), Decap::gre);
+  input->decapGroup("g")->destinationPortIs(4789);
+  drain();
+  EXPECT_EQ(copy->decapGroup("g")->destinationPort(), 4789);
+  EXPECT_EQ(raising.heard, 1);
+  EXPECT_EQ(raised, 1);
 }
 
 /// Hears the entries of a table, and does what the test gives it to do on the first.

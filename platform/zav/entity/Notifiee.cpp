@@ -6,6 +6,22 @@ namespace Zav {
 
 constinit AllocTrackTypeInfo PtrInterface::NotifieeConst::zavAllocTrackTypeInfo_;
 
+namespace {
+
+// The error is thrown again as it is, not copied, so it is known by its object.
+thread_local std::exception_ptr lastObserverError;
+
+}  // namespace
+
+void raiseObserverError(std::exception_ptr const& error) {
+  lastObserverError = error;
+  std::rethrow_exception(error);
+}
+
+bool raisedByObserver(std::exception_ptr const& error) {
+  return error != nullptr && error == lastObserverError;
+}
+
 void NotifieeList::newMember(Member* member) {
   members_.push_back(member);
   ++count_;
@@ -22,6 +38,14 @@ void NotifieeList::deleteMember(Member* member) {
   }
 }
 
+void NotifieeList::newBystander(Member* member) { bystanders_.push_back(member); }
+
+void NotifieeList::deleteBystander(Member* member) {
+  if (auto const found = std::ranges::find(bystanders_, member); found != bystanders_.end()) {
+    bystanders_.erase(found);
+  }
+}
+
 void NotifieeList::deleteAll() {
   // A visit under way goes on over the same slots, and finds each of them empty.
   std::vector<Member*> leaving;
@@ -32,6 +56,7 @@ void NotifieeList::deleteAll() {
     leaving = std::exchange(members_, {});
   }
   count_ = 0;
+  for (Member* bystander : std::exchange(bystanders_, {})) bystander->notifier_ = nullptr;
   // A counted notifier may be the last reference to the owner of another member, so every member
   // is detached before any notifier is released.
   std::vector<PtrInterface const*> counted;
@@ -51,8 +76,8 @@ NotifieeList::Visiting::~Visiting() {
 }
 
 PtrInterface::NotifieeConst::~NotifieeConst() {
-  if (registered_ && !zavMarkedForDeletion()) {
-    if (NotifieeList* const members = list()) members->deleteMember(this);
+  if (Place const standing = place(); standing != Place::member || !zavMarkedForDeletion()) {
+    leave(standing);
   }
   release();
 }
@@ -60,40 +85,56 @@ PtrInterface::NotifieeConst::~NotifieeConst() {
 void PtrInterface::NotifieeConst::notifierIs(Ptr<PtrInterface const> const& object) {
   PtrInterface const* const next = object && accepts(*object) ? object.get() : nullptr;
   if (next == notifier_) return;
-  if (registered_) {
-    if (NotifieeList* const members = list()) members->deleteMember(this);
-  }
+  leave(place());
   // The old notifier goes only now: it may hold the last reference to this observer's owner.
   PtrInterface const* const previous = notifier_;
   bool const counted = counted_;
   hold(next);
-  if (registered_) {
-    if (NotifieeList* const members = list()) members->newMember(this);
-  }
+  enter(place());
   if (counted && previous != nullptr) intrusive_ptr_release(previous);
 }
 
 void PtrInterface::NotifieeConst::isRegisteredNotifieeIs(bool registered) {
   if (registered == registered_) return;
+  leave(place());
   registered_ = registered;
-  NotifieeList* const members = list();
-  if (members == nullptr) return;
-  if (registered) {
-    members->newMember(this);
-  } else {
-    members->deleteMember(this);
-  }
+  enter(place());
 }
 
 void PtrInterface::NotifieeConst::isWeakReferenceIs(bool weak) {
   if (weak == weak_) return;
+  // A registered observer keeps its place among the members, and so hears as it did.
+  Place const before = place();
   weak_ = weak;
+  if (place() != before) {
+    leave(before);
+    enter(place());
+  }
   PtrInterface const* const notifier = notifier_;
   bool const counted = counted_;
   notifier_ = nullptr;
   counted_ = false;
   hold(notifier);
   if (counted && notifier != nullptr) intrusive_ptr_release(notifier);
+}
+
+PtrInterface::NotifieeConst::Place PtrInterface::NotifieeConst::place() const {
+  if (registered_) return Place::member;
+  return weak_ ? Place::bystander : Place::nowhere;
+}
+
+void PtrInterface::NotifieeConst::enter(Place place) {
+  NotifieeList* const list = this->list();
+  if (list == nullptr) return;
+  if (place == Place::member) list->newMember(this);
+  if (place == Place::bystander) list->newBystander(this);
+}
+
+void PtrInterface::NotifieeConst::leave(Place place) {
+  NotifieeList* const list = this->list();
+  if (list == nullptr) return;
+  if (place == Place::member) list->deleteMember(this);
+  if (place == Place::bystander) list->deleteBystander(this);
 }
 
 void PtrInterface::NotifieeConst::hold(PtrInterface const* object) {

@@ -7,6 +7,8 @@
 // or drop the last reference to it (the notifying operation keeps the object until it returns). An
 // observer that joins during a visit hears from the next one on. A handler that throws does not
 // keep the others from hearing; the first error reaches the notifying call once all have heard.
+// Such an error stays known as an observer's, so that what applies a change for someone else can
+// tell it from a refusal of the change itself.
 
 #include <exception>
 #include <vector>
@@ -16,6 +18,12 @@
 #include <zav/core/ZavType.h>
 
 namespace Zav {
+
+/// Raises again what a handler raised, known as an observer's error.
+[[noreturn]] void raiseObserverError(std::exception_ptr const& error);
+
+/// Whether `error` is the observer's error that was last raised in this thread.
+bool raisedByObserver(std::exception_ptr const& error);
 
 /// The observers of one object, in the order in which they registered.
 class NotifieeList {
@@ -33,7 +41,12 @@ class NotifieeList {
   void newMember(Member* member);
   void deleteMember(Member* member);
 
-  /// Every member leaves and forgets its notifier.
+  /// A weak observer that holds the object but is not registered: it hears nothing, and is kept
+  /// only so that it forgets the object when the object goes.
+  void newBystander(Member* member);
+  void deleteBystander(Member* member);
+
+  /// Every member and bystander leaves and forgets its notifier.
   void deleteAll();
 
   /// Calls `visit(member)` for each member that belonged when the visit began and still does.
@@ -51,6 +64,7 @@ class NotifieeList {
   class Visiting;
 
   std::vector<Member*> members_;  // null where one left during a visit
+  std::vector<Member*> bystanders_;
   U32 count_ = 0;
   U32 visits_ = 0;
 };
@@ -96,6 +110,12 @@ class PtrInterface::NotifieeConst : public PtrInterface {
   friend class NotifieeList;
 
   NotifieeList* list() const { return notifier_ ? notifier_->notifieeList() : nullptr; }
+  /// Where this observer stands in its notifier's list: a member while registered, a bystander
+  /// while weak and not registered, and otherwise nowhere, for it keeps its notifier.
+  enum class Place : U8 { nowhere, member, bystander };
+  Place place() const;
+  void enter(Place place);
+  void leave(Place place);
   void hold(PtrInterface const* object);
   void release();
 
@@ -131,7 +151,7 @@ void NotifieeList::doVisit(Visit const& visit) {
       if (!firstError) firstError = std::current_exception();
     }
   }
-  if (firstError) std::rethrow_exception(firstError);
+  if (firstError) raiseObserverError(firstError);
 }
 
 template <typename Observer>

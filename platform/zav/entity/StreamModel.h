@@ -67,6 +67,8 @@ struct StreamedAttribute {
   void (*removeMember)(Entity& entity, std::string const& key) = nullptr;
   /// The first member after `after` in the collection's order, or the first of all.
   bool (*nextKey)(Entity const& entity, std::string const* after, std::string& key) = nullptr;
+  /// Whether the collection holds a member of that key.
+  bool (*holds)(Entity const& entity, std::string const& key) = nullptr;
   /// An empty set of the collection's keys.
   std::unique_ptr<DirtyKeys> (*dirtyKeys)() = nullptr;
 
@@ -186,6 +188,10 @@ StreamedAttribute streamedAttribute() {
       Map const& map = static_cast<Owner const&>(entity).*item.member;
       return map.get(decode<Name>(key));
     };
+    attribute.holds = [](Entity const& entity, std::string const& key) {
+      Map const& map = static_cast<Owner const&>(entity).*item.member;
+      return map.get(decode<Name>(key)) != nullptr;
+    };
     attribute.adoptChild = [](Entity& entity, std::string const& key) -> Ptr<Entity> {
       return adoptMember(static_cast<Owner&>(entity), item, decode<Name>(key));
     };
@@ -240,6 +246,10 @@ StreamedAttribute streamedAttribute() {
         };
     attribute.removeMember = [](Entity& entity, std::string const& key) {
       removeMember(static_cast<Owner&>(entity), item, decode<Key>(key));
+    };
+    attribute.holds = [](Entity const& entity, std::string const& key) {
+      Map const& map = static_cast<Owner const&>(entity).*item.member;
+      return map.isMemberOf(decode<Key>(key));
     };
     attribute.nextKey = [](Entity const& entity, std::string const* after, std::string& key) {
       Map const& map = static_cast<Owner const&>(entity).*item.member;

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <exception>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -594,7 +595,7 @@ bool Entity::ZavNboAttrLogSa::receiveLevel(AttributeId id, NboAttrLog::In& in,
     } else if (attribute->isCollection) {
       KeyScope scope([&](std::string const& key) {
         applying_.emplace(plain, key);
-        sweptIs(plain, key, id < 0);
+        sweptIs(*attribute, key, id < 0);
       });
       attribute->applyMember(*entity, in, id < 0, scope);
     } else {
@@ -652,7 +653,7 @@ void Entity::ZavNboAttrLogSa::receiveChild(StreamedAttribute const& attribute, b
   Entity& entity = *zavNotifierEntity();
   std::string const key = StreamImpl::encode(readField<Name>(in));
   applying_.emplace(attribute.id, key);
-  sweptIs(attribute.id, key, removal);
+  sweptIs(attribute, key, removal);
   if (removal) {
     retireChild(attribute.id, key);
     attribute.removeMember(entity, key);
@@ -660,18 +661,33 @@ void Entity::ZavNboAttrLogSa::receiveChild(StreamedAttribute const& attribute, b
     return;
   }
   EntityId const id{in.nextU32(), false};
-  Ptr<Entity> const child = attribute.adoptChild(entity, key);
+  // An observer that raises as the child arrives has the child arrive all the same, and stream;
+  // its error follows once the child has its adapter.
+  std::exception_ptr observerError;
+  Ptr<Entity> child;
+  try {
+    child = attribute.adoptChild(entity, key);
+  } catch (...) {
+    if (!raisedByObserver(std::current_exception())) throw;
+    observerError = std::current_exception();
+    child = attribute.childOf(entity, key);
+  }
+  bindChild(attribute, key, id, child);
+  applying_.reset();
+  if (observerError) raiseObserverError(observerError);
+}
+
+void Entity::ZavNboAttrLogSa::bindChild(StreamedAttribute const& attribute, std::string const& key,
+                                        EntityId id, Ptr<Entity> const& child) {
   auto const bound = children_.find({attribute.id, key});
-  if (bound != children_.end() && bound->second->entityId() == id &&
+  if (child && bound != children_.end() && bound->second->entityId() == id &&
       bound->second->zavNotifierEntity() == child.get()) {
-    applying_.reset();
     return;  // announced again, by a sweep
   }
   retireChild(attribute.id, key);
   // An observer may have removed the child again at once: what the peer sends it is dropped.
-  if (attribute.childOf(entity, key) != child) {
+  if (!child || attribute.childOf(*zavNotifierEntity(), key) != child) {
     output_->entityIdLost(id);
-    applying_.reset();
     return;
   }
   U32 const inherited =
@@ -682,7 +698,6 @@ void Entity::ZavNboAttrLogSa::receiveChild(StreamedAttribute const& attribute, b
   adapter->doEntityIdIs(id);
   output_->doFixChildFlags(*this, *adapter);
   children_[{attribute.id, key}] = adapter;
-  applying_.reset();
 }
 
 void Entity::ZavNboAttrLogSa::doHandleAttrTransaction(AttributeId id, Marker, U32,
@@ -690,14 +705,30 @@ void Entity::ZavNboAttrLogSa::doHandleAttrTransaction(AttributeId id, Marker, U3
   refuse("A sweep of attribute " + std::to_string(id) + ", which is no collection");
 }
 
-void Entity::ZavNboAttrLogSa::sweptIs(AttributeId id, std::string const& key, bool removal) {
-  auto const open = sweeps_.find(id);
+void Entity::ZavNboAttrLogSa::sweptIs(StreamedAttribute const& attribute, std::string const& key,
+                                      bool removal) {
+  auto const open = sweeps_.find(attribute.id);
   if (open == sweeps_.end()) return;
   Sweep& sweep = open->second;
-  sweep.stale.erase(key);
-  // Listed as it comes, at the cost of a copy of the key: a member removed since may stay on the
-  // list, and a begin that follows then marks it again, which at the end removes nothing.
+  Entity const& entity = *zavNotifierEntity();
+  // A stale key has not been sent since the sweep began, and one that the collection lacks is
+  // listed at most as a removal that was counted. The record is applied only after this.
+  bool const stale = sweep.stale.erase(key) != 0;
+  if (removal || (!stale && attribute.holds(entity, key))) ++sweep.repeats;
+  if (sweep.repeats >= std::max(minimumRepeats, sweep.sent.size() / 2)) {
+    keepSentMembers(sweep, attribute, entity);
+    sweep.repeats = 0;
+  }
   if (!removal) sweep.sent.push_back(key);
+}
+
+void Entity::ZavNboAttrLogSa::keepSentMembers(Sweep& sweep, StreamedAttribute const& attribute,
+                                              Entity const& entity) {
+  std::vector<std::string>& sent = sweep.sent;
+  std::erase_if(sent, [&](std::string const& key) { return !attribute.holds(entity, key); });
+  std::ranges::sort(sent);
+  auto const repeated = std::ranges::unique(sent);
+  sent.erase(repeated.begin(), repeated.end());
 }
 
 bool Entity::ZavNboAttrLogSa::markerOfLevel(AttributeId id, Marker marker,
@@ -710,9 +741,13 @@ bool Entity::ZavNboAttrLogSa::markerOfLevel(AttributeId id, Marker marker,
     // Only the first begin reads the collection, whose members the end then removes unless they
     // are sent again; so however many begins follow, each costs what was sent since the last.
     if (auto const open = sweeps_.find(id); open != sweeps_.end()) {
+      // Of what was sent, only the members that the collection still holds are marked again.
       Sweep& sweep = open->second;
-      for (std::string& key : sweep.sent) sweep.stale.insert(std::move(key));
+      for (std::string& key : sweep.sent) {
+        if (attribute->holds(*entity, key)) sweep.stale.insert(std::move(key));
+      }
       sweep.sent.clear();
+      sweep.repeats = 0;
       return true;
     }
     std::set<std::string>& stale = sweeps_[id].stale;
@@ -721,20 +756,24 @@ bool Entity::ZavNboAttrLogSa::markerOfLevel(AttributeId id, Marker marker,
       after = &*stale.insert(key).first;
     }
   } else if (marker == Marker::end) {
-    // What the peer did not send since the sweep began, it no longer has.
+    // What the peer did not send since the sweep began, it no longer has. An observer that
+    // raises as one member goes keeps none of the others from going: the first observer's error
+    // follows once all have gone.
     auto const closed = sweeps_.extract(id);
     if (closed.empty()) return true;
+    std::exception_ptr observerError;
     for (std::string const& key : closed.mapped().stale) {
+      ResetScope const applied(applying_);
       applying_.emplace(id, key);
-      if (attribute->isChildren) retireChild(id, key);
       try {
+        if (attribute->isChildren) retireChild(id, key);
         attribute->removeMember(*entity, key);
       } catch (...) {
-        applying_.reset();
-        throw;
+        if (!raisedByObserver(std::current_exception())) throw;
+        if (!observerError) observerError = std::current_exception();
       }
-      applying_.reset();
     }
+    if (observerError) raiseObserverError(observerError);
   }
   return true;
 }

@@ -364,9 +364,12 @@ class Entity::ZavNboAttrLogSa : public PtrInterface::NotifieeConst {
   /// A record that stands for one of a list of ids: applied as the record of the first of them
   /// that names a collection of the level's children. False when none does.
   bool receiveWrapped(NboAttrLog::In& in, Level const& level);
+  /// Streams the child that a received record holds, under the peer's number.
+  void bindChild(StreamedAttribute const& attribute, std::string const& key, EntityId id,
+                 Ptr<Entity> const& child);
   void retireChild(AttributeId id, std::string const& key);
-  /// The peer sent the member of `key` again, or its removal, during a sweep of `id`.
-  void sweptIs(AttributeId id, std::string const& key, bool removal);
+  /// The peer sends the member of `key` again, or its removal, during a sweep of the collection.
+  void sweptIs(StreamedAttribute const& attribute, std::string const& key, bool removal);
 
   Zav_BitSet flags_;
   U32 number_;
@@ -378,11 +381,20 @@ class Entity::ZavNboAttrLogSa : public PtrInterface::NotifieeConst {
   std::optional<std::pair<AttributeId, std::string>> applying_;
   // Of each collection whose sweep is being received: the members not yet sent again, and those
   // sent since the sweep began, so that a sweep that begins again marks every member anew with
-  // work that follows what was received, not what the collection holds.
+  // work that follows what was received, not what the collection holds. The keys sent are listed
+  // as they come. A key that the list may hold already, or that leaves the collection, is counted,
+  // and once they make half the list it is made again of the members that it names, each once: so
+  // the list follows the members, however often a sweep that never ends sends each, and a first
+  // synchronisation, whose keys are all new, never has it made again.
   struct Sweep {
     std::set<std::string> stale;
     std::vector<std::string> sent;
+    std::size_t repeats = 0;
   };
+  static constexpr std::size_t minimumRepeats = 1024;
+  /// Keeps on the list of the sweep's keys sent the members that it names, each once.
+  static void keepSentMembers(Sweep& sweep, StreamedAttribute const& attribute,
+                              Entity const& entity);
   std::map<AttributeId, Sweep> sweeps_;
   // The adapters of the children that this one announced or received, by collection and name.
   std::map<std::pair<AttributeId, std::string>, Ptr<ZavNboAttrLogSa>> children_;

@@ -231,7 +231,14 @@ Ptr<Entity> Connection::entity(Name const& name) const {
 
 bool Connection::dispatch() {
   if (!open_) return false;
+  // The outer dispatch stands inside a record of the input, and its passes walk the adapters.
+  if (dispatching_) return true;
   Ptr<Connection> const keep(this);  // a handler may drop the last reference to it
+  dispatching_ = true;
+  struct Dispatching {
+    bool& flag;
+    ~Dispatching() { flag = false; }
+  } const dispatching{dispatching_};
   try {
     receive();
     do {
@@ -377,7 +384,9 @@ void Connection::apply(std::span<U8 const> frame) {
   } catch (ReadOnlyException const&) {
     throw;
   } catch (std::exception const& error) {
-    // A value that its reader or its entity refuses: the record is bad.
+    // What an observer raised is this end's own, and the record was applied; a value that its
+    // reader or its entity refuses makes the record bad.
+    if (raisedByObserver(std::current_exception())) throw;
     fail("A record of attribute " + std::to_string(id) + " was refused: " + error.what());
   }
 }

@@ -67,6 +67,16 @@ class Connection : public PtrInterface, private NboAttrLog::Demuxer {
   /// Reads what has arrived and applies each whole record, then writes what it can. Never
   /// blocks. False once the peer has gone; raises `StreamException` on a bad record, after
   /// which the connection is closed.
+  ///
+  /// An error that an observer of an entity raises while a record is applied reaches the caller
+  /// as it was raised, and the connection stays open: that record is applied, once, and those
+  /// after it wait in the connection, not in the socket, for the next call, which applies them
+  /// first. So a caller that catches such an error dispatches again, without waiting for the
+  /// descriptor.
+  ///
+  /// A handler that calls `dispatch()` of the connection whose record it hears is answered at
+  /// once, with true, and nothing is read or written: the dispatch that runs the handler goes on
+  /// where it is, with the records after the handler's, and then writes what the handler changed.
   bool dispatch();
 
   /// The largest record that is sent or accepted.
@@ -110,6 +120,7 @@ class Connection : public PtrInterface, private NboAttrLog::Demuxer {
   int socket_;
   std::size_t outputLimit_;
   bool open_ = true;
+  bool dispatching_ = false;
   std::vector<U8> input_;
   std::vector<U8> output_;
   std::size_t written_ = 0;  // of `output_`, already sent

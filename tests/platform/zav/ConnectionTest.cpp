@@ -6,9 +6,12 @@
 
 #include <array>
 #include <cstdio>
+#include <functional>
+#include <map>
 #include <memory>
 #include <random>
 #include <span>
+#include <stdexcept>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -130,6 +133,37 @@ TEST(Connection, AChangeThatAnObserverMakesWhileARecordIsAppliedIsSent) {
   EXPECT_EQ(original->weight("answer"), 42U);
   EXPECT_EQ(original->level(), 6U);
   EXPECT_EQ(*copy, *original);
+}
+
+// The dispatch that a handler calls is answered at once; the one that runs the handler applies
+// the records after it, each once, and writes what the handler changed.
+TEST(Connection, AHandlerThatDispatchesItsOwnConnectionHasEachRecordAppliedOnce) {
+  auto const original = settings("a");
+  auto const copy = settings("a");
+  Link link;
+  struct Redispatch : Settings::NotifieeConst {
+    void onWeight(Zav::String const& key) override {
+      ++heard[std::string(key)];
+      EXPECT_TRUE(connection->dispatch());
+      if (key == "ask") boost::const_pointer_cast<Settings>(notifier())->weightIs("answer", 42);
+    }
+    Zav::Connection* connection = nullptr;
+    std::map<std::string, int> heard;
+  } redispatch;
+  redispatch.connection = link.there.get();
+  redispatch.notifierIs(copy);
+  redispatch.isRegisteredNotifieeIs(true);
+  link.here->publish(original);
+  link.there->subscribe(copy);
+  link.drain();
+
+  original->weightIs("ask", 1);
+  for (U32 key = 0; key != 200; ++key) original->weightIs("k" + std::to_string(key), key);
+  link.drain();
+  EXPECT_EQ(*copy, *original);
+  EXPECT_EQ(original->weight("answer"), 42U);
+  EXPECT_EQ(redispatch.heard.size(), 202U);
+  for (auto const& [key, times] : redispatch.heard) EXPECT_EQ(times, 1) << key;
 }
 
 TEST(Connection, ACopyThatOutlivesItsConnectionIsBroughtUpToDateByTheNext) {
@@ -300,6 +334,88 @@ struct Received {
   Zav::Ptr<Zav::Connection> link;
   int peer;
 };
+
+/// A peer's record of the member `key` of "weight".
+std::vector<U8> weightRecord(char const* key, U32 value) {
+  auto const payload = Zav::allocate<Zav::NboAttrLog::Out>();
+  payload->put(Zav::String(key));
+  payload->put(value);
+  return Testing::peerRecord(1, 258, payload->bytes());
+}
+
+std::vector<U8> joined(std::vector<std::vector<U8>> const& records) {
+  std::vector<U8> bytes;
+  for (std::vector<U8> const& record : records)
+    bytes.insert(bytes.end(), record.begin(), record.end());
+  return bytes;
+}
+
+struct HandlerError : std::runtime_error {
+  using runtime_error::runtime_error;
+};
+
+/// Counts the members of "weight" that it hears of, and raises for each that `raises` names.
+struct Raising : Settings::NotifieeConst {
+  explicit Raising(Zav::Ptr<Settings> const& settings) {
+    notifierIs(settings);
+    isRegisteredNotifieeIs(true);
+  }
+  void onWeight(Zav::String const& key) override {
+    ++heard[std::string(key)];
+    if (raises(std::string(key))) throw HandlerError("the observer's own");
+  }
+  std::map<std::string, int> heard;
+  std::function<bool(std::string const&)> raises;
+};
+
+// An observer's error is this end's own: it reaches the caller with the record applied once, and
+// the connection applies the records after it at the next dispatch. A record that the entity
+// refuses still ends the connection, with its reason.
+TEST(Connection, AnObserversErrorReachesTheCallerAndTheRecordsAfterItWaitForTheNextDispatch) {
+  auto const copy = settings("s");
+  Raising raising(copy);
+  raising.raises = [](std::string const& key) { return key == "raise"; };
+  Received received(joined({announcement(Zav::announcementAttributeId),
+                            weightRecord("raise", 1),
+                            weightRecord("after", 2)}));
+  received.link->subscribe(copy);
+  EXPECT_THROW(received.link->dispatch(), HandlerError);
+  EXPECT_EQ(copy->weight("raise"), 1U);
+  EXPECT_EQ(copy->weight("after"), 0U);
+  EXPECT_TRUE(received.link->dispatch());
+  EXPECT_EQ(copy->weight("after"), 2U);
+  EXPECT_EQ(raising.heard, (std::map<std::string, int>{{"after", 1}, {"raise", 1}}));
+
+  std::vector<U8> const levelWithoutValue = Testing::peerRecord(1, 259, {});
+  ASSERT_EQ(::write(received.peer, levelWithoutValue.data(), levelWithoutValue.size()),
+            static_cast<ssize_t>(levelWithoutValue.size()));
+  try {
+    received.link->dispatch();
+    ADD_FAILURE() << "the record was taken";
+  } catch (Zav::StreamException const& error) {
+    EXPECT_NE(std::string(error.what()).find("refused"), std::string::npos) << error.what();
+  }
+  EXPECT_FALSE(received.link->dispatch());
+}
+
+// The end of a sweep removes every member that was not sent, though an observer raises as each
+// goes; the first error follows.
+TEST(Connection, TheEndOfASweepRemovesAllThatWasNotSentThoughAnObserverRaisesAsEachGoes) {
+  auto const copy = settings("s");
+  for (int key = 0; key != 50; ++key) copy->weightIs("k" + std::to_string(key), 1);
+  Raising raising(copy);
+  raising.raises = [&](std::string const& key) { return copy->weight(key) == 0; };
+  Received received(joined({announcement(Zav::announcementAttributeId),
+                            Testing::peerRecord(2, 258, {}),
+                            weightRecord("sent", 5),
+                            Testing::peerRecord(3, 258, {})}));
+  received.link->subscribe(copy);
+  EXPECT_THROW(received.link->dispatch(), HandlerError);
+  EXPECT_EQ(raising.heard.size(), 51U);
+  for (int key = 0; key != 50; ++key) EXPECT_EQ(copy->weight("k" + std::to_string(key)), 0U);
+  EXPECT_EQ(copy->weight("sent"), 5U);
+  EXPECT_TRUE(received.link->dispatch());
+}
 
 TEST(Connection, AnAnnouncementIsARecordOfAttribute136AndAnEarlierPeersOfZeroIsTaken) {
   Received sent({});
