@@ -727,8 +727,7 @@ void Entity::ZavNboAttrLogSa::keepSentMembers(Sweep& sweep, StreamedAttribute co
   std::vector<std::string>& sent = sweep.sent;
   std::erase_if(sent, [&](std::string const& key) { return !attribute.holds(entity, key); });
   std::ranges::sort(sent);
-  auto const repeated = std::ranges::unique(sent);
-  sent.erase(repeated.begin(), repeated.end());
+  sent.erase(std::unique(sent.begin(), sent.end()), sent.end());
 }
 
 bool Entity::ZavNboAttrLogSa::markerOfLevel(AttributeId id, Marker marker,
