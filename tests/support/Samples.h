@@ -2,6 +2,11 @@
 
 // Values whose every field differs, and their bytes in shared memory, written out by hand.
 
+#include <span>
+#include <string>
+#include <vector>
+
+#include <pondo/Table.h>
 #include <tunnel/basic/TunnelBasicTypes.h>
 
 #include "support/Checks.h"
@@ -17,6 +22,16 @@ using Tivor::MplsLabelOperation;
 
 inline TunnelId idOf(U32 type, U64 index) {
   return TunnelId::convertToTunnelValue(TunnelType{type}, index);
+}
+
+/// Writes at `path` a table whose one row no LDP entry could have written, under the key of
+/// tunnel 5.
+inline void writeDamagedLdpRow(std::string const& path) {
+  auto const table =
+      Pondo::Table::writer(path, {"Tunnel::TunnelTable::LdpTunnelTableEntry", 8, 34880}, 16);
+  TunnelId const key = idOf(ldpTunnel, 5);
+  std::vector<std::byte> row(60, std::byte{0xFF});  // every count far above its capacity
+  table->write({key.hash(), std::as_bytes(std::span(&key, 1))}, row);
 }
 
 inline IpGenAddr address(U32 n) { return IpGenAddr("10.0.0." + std::to_string(n)); }

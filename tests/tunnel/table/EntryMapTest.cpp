@@ -104,19 +104,10 @@ TEST(EntryMap, WritesReplacesLooksUpRemovesAndWalksOverALocalTableAWriterAndARea
                Bravik::Exception);
 }
 
-/// A row that no LDP entry could have written, under the key of tunnel 5.
-void writeDamagedRow(std::string const& path) {
-  auto const table =
-      Pondo::Table::writer(path, {"Tunnel::TunnelTable::LdpTunnelTableEntry", 8, 34880}, 16);
-  TunnelId const key = idOf(ldpTunnel, 5);
-  std::vector<std::byte> row(60, std::byte{0xFF});  // every count far above its capacity
-  table->write({key.hash(), std::as_bytes(std::span(&key, 1))}, row);
-}
-
 TEST(EntryMap, DamageGoesToTheHandlerAndThenALookupFindsNothingAndAWalkEnds) {
   TemporaryDirectory directory;
   std::filesystem::create_directories(directory / "maps");
-  writeDamagedRow(directory / "maps/ldp");
+  writeDamagedLdpRow(directory / "maps/ldp");
   auto const manager = Vessra::entityManagerFactory(directory.path());
 
   Entries raising;

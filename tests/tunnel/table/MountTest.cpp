@@ -322,14 +322,8 @@ TEST(Mount, RefusesAFileOfAnotherRowType) {
                Pondo::MountException);
 }
 
-/// A row that no LDP entry could have written, under the key of tunnel 5.
 void writeDamagedRow(std::string const& directory) {
-  auto const table = Pondo::Table::writer(directory + "/tunnel/table/ldp/entry",
-                                          {"Tunnel::TunnelTable::LdpTunnelTableEntry", 8, 34880},
-                                          16);
-  TunnelId const key = idOf(ldpTunnel, 5);
-  std::vector<std::byte> row(60, std::byte{0xFF});  // every count far above its capacity
-  table->write({key.hash(), std::as_bytes(std::span(&key, 1))}, row);
+  writeDamagedLdpRow(directory + "/tunnel/table/ldp/entry");
 }
 
 TEST(Mount, DamagedRowsTakeTheCorruptionRoadWithEitherOutcome) {
