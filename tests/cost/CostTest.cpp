@@ -158,11 +158,7 @@ TEST(Cost, OfADispatchFollowsTheBytesThatItReadsNotTheCollectionThatTheyName) {
   ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
   auto const connection = Zav::connectionFactory(sockets[0]);
   connection->subscribe(copy);
-  auto const names = Zav::allocate<Zav::NboAttrLog::Out>();
-  names->put(U32{1});
-  names->put(Zav::String(copy->fwkType()->name));
-  names->put(Zav::String("input"));
-  std::vector<U8> bytes = Testing::peerRecord(4, 0, names->bytes());
+  std::vector<U8> bytes = Testing::peerAnnouncement(copy->fwkType()->name, "input");
   std::vector<U8> const begin = Testing::peerRecord(2, decapGroup, {});
   bytes.insert(bytes.end(), begin.begin(), begin.end());
   ASSERT_EQ(::write(sockets[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
@@ -199,11 +195,7 @@ TEST(Cost, OfASweepThatNeverEndsFollowsItsMembersNotItsRecords) {
     ASSERT_EQ(::write(sockets[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     readAll(*connection);
   };
-  auto const names = Zav::allocate<Zav::NboAttrLog::Out>();
-  names->put(U32{1});
-  names->put(Zav::String(copy->fwkType()->name));
-  names->put(Zav::String("input"));
-  std::vector<U8> bytes = Testing::peerRecord(4, 0, names->bytes());
+  std::vector<U8> bytes = Testing::peerAnnouncement(copy->fwkType()->name, "input");
   std::vector<U8> const begin = Testing::peerRecord(2, decapGroup, {});
   bytes.insert(bytes.end(), begin.begin(), begin.end());
   // Each name is too long to be held inline, so that each copy of it is an allocation.

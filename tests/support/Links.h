@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <span>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -50,6 +51,16 @@ inline std::vector<U8> peerRecord(U8 kind, S32 attribute, std::span<U8 const> pa
   std::vector<U8> bytes(out->bytes().begin(), out->bytes().end());
   bytes.insert(bytes.end(), payload.begin(), payload.end());
   return bytes;
+}
+
+/// A peer's announcement, as its number 1, of the entity of type `type` named `name`.
+inline std::vector<U8> peerAnnouncement(std::string const& type, std::string const& name,
+                                        S32 attribute = 0) {
+  auto const names = Zav::allocate<Zav::NboAttrLog::Out>();
+  names->put(U32{1});
+  names->put(Zav::String(type));
+  names->put(Zav::String(name));
+  return peerRecord(4, attribute, names->bytes());
 }
 
 }  // namespace Testing

@@ -313,11 +313,7 @@ TEST(Connection, ARecordThatRaisesAsItIsAppliedIsNotAppliedAgain) {
 }
 
 std::vector<U8> announcement(S32 attribute) {
-  auto const names = Zav::allocate<Zav::NboAttrLog::Out>();
-  names->put(U32{1});
-  names->put(Zav::String("Testing::Settings"));
-  names->put(Zav::String("s"));
-  return Testing::peerRecord(4, attribute, names->bytes());
+  return Testing::peerAnnouncement("Testing::Settings", "s", attribute);
 }
 
 /// A connection that has been given `bytes` by its peer, whose end of the socket pair is `peer`.
