@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
@@ -43,6 +44,18 @@ U64 monotonicNow() {
 // the writer died between publishing a change and announcing it.
 constexpr U32 fileEvents = IN_MODIFY | IN_CLOSE_WRITE | IN_DONT_FOLLOW;
 
+/// Holds a flag up for as long as it lasts.
+class Raised {
+ public:
+  explicit Raised(bool& flag) : flag_(flag) { flag_ = true; }
+  Raised(Raised const&) = delete;
+  Raised& operator=(Raised const&) = delete;
+  ~Raised() { flag_ = false; }
+
+ private:
+  bool& flag_;
+};
+
 [[noreturn]] void cannotWatch(std::string const& path) {
   if (errno == ENOSPC)
     throw MountException(path + " cannot be watched: inotify watches have run out");
@@ -67,14 +80,19 @@ class EntityManager::Watch {
   void dispatch();
 
  private:
+  using Followers = std::vector<std::shared_ptr<Follower>>;
+
+  bool ours() const { return madeIn_ == Pondo::forks(); }
   void open();
+  void renew(Follower& follower);
   void read();
   void take(inotify_event const& event);
   void watchFile(Follower& follower);
   void watchIs(Follower& follower, int& current, int fresh);
   void queue(Follower& follower);
-  void poll(Follower& follower);
-  void requeueFrom(std::size_t failed);
+  bool poll(Follower& follower);
+  bool pollTable(Follower& follower);
+  void requeueFrom(Followers& polling, std::size_t failed);
   void signal();
   void rest(Follower& follower, U64 began, U64 before, bool more);
   void lookAgain(U64 now);
@@ -84,15 +102,19 @@ class EntityManager::Watch {
   Fd inotify_;
   Fd event_;
   Fd timer_;
-  std::vector<std::shared_ptr<Follower>> followers_;
+  Followers followers_;
   std::unordered_map<int, std::vector<Follower*>> watchers_;  // by watch descriptor
-  std::vector<std::shared_ptr<Follower>> queue_;              // to poll at the next dispatch
-  std::vector<std::shared_ptr<Follower>> polling_;
-  std::vector<std::shared_ptr<Follower>> watching_;  // to poll at their next look
-  std::optional<U64> armedFor_;                      // the timer's expiry, on the monotonic clock
+  Followers queue_;                                           // to poll at the next dispatch
+  Followers spare_;              // the room of the last dispatch's list, for the next one
+  Followers watching_;           // to poll at their next look
+  std::optional<U64> armedFor_;  // the timer's expiry, on the monotonic clock
   bool signalled_ = false;
   bool dispatching_ = false;
-  U32 madeIn_ = Pondo::forks();  // which process's descriptors these are
+  pthread_t dispatcher_{};  // the thread of the dispatch under way
+  bool adopting_ = false;
+  U32 madeIn_ = Pondo::forks();                         // which process's descriptors these are
+  U32 era_ = 0;                                         // grows as a child starts afresh
+  std::vector<std::unique_ptr<Pondo::Table>> retired_;  // readers replaced mid-poll
 };
 
 /// A table mounted for reading, as the manager follows it. Its listener hears of keys only while
@@ -117,6 +139,7 @@ struct EntityManager::Watch::Follower final : Pondo::KeyListener,
   bool open = true;
   bool queued = false;
   bool watched = false;
+  bool polling = false;  // its table's poll is under way
   Cadence cadence;
   U32 told = 0;  // in its current poll
   bool recheck = false;
@@ -198,17 +221,29 @@ void EntityManager::Watch::open() {
 
 // A child forked without exec shares the descriptors with the process that made them: a watch
 // that it removed, an event that it read or a timer that it set would be removed, read or set for
-// both. So at its first use in the child, the manager makes descriptors of its own under the same
-// numbers, watches its followers' files anew and polls each of them. Until then it makes no
-// system call on the shared ones.
+// both. So before its first system call on them in the child, in a listener, after one or at its
+// first call, the manager makes descriptors of its own under the same numbers and starts afresh,
+// as one mounted anew would: it watches its followers' files anew and polls each of them. The
+// dispatch that the child may have inherited is the parent's: its lists are dropped, and it goes
+// on no further once its current poll returns. Should a system call fail, the next use starts
+// afresh again.
 void EntityManager::Watch::adopt() {
-  if (madeIn_ == Pondo::forks()) return;
+  if (ours() || adopting_) return;
+  Raised const adopting(adopting_);
   open();
+  ++era_;
+  dispatching_ = false;
   watchers_.clear();
+  queue_.clear();
+  watching_.clear();
   armedFor_.reset();
   signalled_ = false;
-  for (auto const& follower : followers_) follower->directoryWatch = follower->fileWatch = -1;
   for (auto const& follower : followers_) {
+    follower->directoryWatch = follower->fileWatch = -1;
+    follower->queued = follower->watched = false;
+  }
+  for (auto const& follower : followers_) {
+    if (follower->polling) renew(*follower);
     int const watched =
         ::inotify_add_watch(inotify_.get(), follower->directory.c_str(), directoryEvents);
     if (watched < 0) cannotWatch(follower->directory);
@@ -221,11 +256,27 @@ void EntityManager::Watch::adopt() {
   signal();
 }
 
+// A reader whose poll was under way as the child forked may be half-way through a change, so the
+// child follows its file with a reader of its own, which tells of every row there is. The old one
+// finishes a poll that a listener of this thread is inside, telling nobody, and goes with the
+// manager. Another thread's poll never finishes in the child: that reader is left as it is.
+void EntityManager::Watch::renew(Follower& follower) {
+  auto fresh = Pondo::Table::reader(follower.table->path(), follower.table->format());
+  std::unique_ptr<Pondo::Table> old = std::exchange(follower.table, std::move(fresh));
+  if (::pthread_equal(dispatcher_, ::pthread_self()) != 0) {
+    retired_.push_back(std::move(old));
+  } else {
+    (void)old.release();
+  }
+  follower.polling = false;
+}
+
 EntityManager::Watch::~Watch() {
   for (auto const& follower : followers_) follower->watch = nullptr;
 }
 
 void EntityManager::Watch::signal() {
+  adopt();
   bool const wanted = !queue_.empty();
   if (wanted == signalled_) return;
   U64 count = 1;
@@ -275,6 +326,7 @@ void EntityManager::Watch::lookAgain(U64 now) {
 // the descriptor stays readable only while a look is due; the deadline is absolute on the clock
 // that dispatch reads, so a timer that woke the caller always finds its look due.
 void EntityManager::Watch::arm(U64 now) {
+  adopt();
   std::optional<U64> earliest;
   for (auto const& follower : watching_) {
     if (!earliest || follower->lookAt < *earliest) earliest = follower->lookAt;
@@ -299,7 +351,7 @@ void EntityManager::Watch::watchIs(Follower& follower, int& current, int fresh) 
     if (found != watchers_.end()) {
       std::erase(found->second, &follower);
       if (found->second.empty()) {
-        if (madeIn_ == Pondo::forks()) ::inotify_rm_watch(inotify_.get(), current);
+        if (ours()) ::inotify_rm_watch(inotify_.get(), current);
         watchers_.erase(found);
       }
     }
@@ -313,6 +365,7 @@ void EntityManager::Watch::watchIs(Follower& follower, int& current, int fresh) 
 // that cannot watch its file would sleep through its changes, so it raises, and tries again at
 // its next poll.
 void EntityManager::Watch::watchFile(Follower& follower) {
+  adopt();
   std::string const& path = follower.table->path();
   int const fresh = ::inotify_add_watch(inotify_.get(), path.c_str(), fileEvents);
   if (fresh < 0 && errno != ENOENT) {
@@ -399,37 +452,43 @@ void EntityManager::Watch::take(inotify_event const& event) {
 
 // A listener may mount or close tables, this one included: each follower polled is held here
 // until its poll is over, and one that was closed meanwhile is polled no further. A listener that
-// dispatches again is inside a poll and a walk of `polling_`, so that call does nothing.
+// dispatches again is inside a poll, so that call does nothing; in a child forked inside the
+// listener, it is the first of the child's own.
 void EntityManager::Watch::dispatch() {
-  if (dispatching_) return;
-  dispatching_ = true;
-  struct Done {
-    bool& dispatching;
-    ~Done() { dispatching = false; }
-  } const over{dispatching_};
   adopt();
+  if (dispatching_) return;
+  Raised const dispatching(dispatching_);
+  dispatcher_ = ::pthread_self();
+  U32 const era = era_;
   read();
   U64 const now = monotonicNow();
   lookAgain(now);
-  polling_.swap(queue_);
-  for (std::size_t done = 0; done != polling_.size(); ++done) {
+  Followers polling = std::exchange(spare_, {});
+  polling.swap(queue_);
+  for (std::size_t done = 0; done != polling.size(); ++done) {
     try {
-      poll(*polling_[done]);
+      if (!poll(*polling[done])) return;
     } catch (...) {
-      requeueFrom(done);
-      arm(now);
-      signal();
+      if (era_ == era) {
+        requeueFrom(polling, done);
+        arm(now);
+        signal();
+      }
       throw;
     }
   }
-  polling_.clear();
+  polling.clear();
+  spare_ = std::move(polling);
   arm(now);
   signal();
 }
 
-void EntityManager::Watch::poll(Follower& follower) {
+// False once the process has started afresh meanwhile: it is a child forked inside the listener,
+// and the dispatch that it inherited goes no further.
+bool EntityManager::Watch::poll(Follower& follower) {
   follower.queued = false;
-  if (!follower.open) return;
+  if (!follower.open) return true;
+  U32 const era = era_;
   bool const recheck = std::exchange(follower.recheck, false);
   U64 const began = monotonicNow();
   U64 const before = follower.table->sequence();
@@ -437,29 +496,48 @@ void EntityManager::Watch::poll(Follower& follower) {
   try {
     if (recheck) follower.table->recheck();
     follower.told = 0;
-    more = follower.table->poll(follower, follower.cadence.pollBudget());
+    more = pollTable(follower);
   } catch (...) {
     follower.recheck = follower.recheck || recheck;  // its file is watched anew after a good poll
     throw;
   }
-  if (!follower.open) return;
+  if (era_ != era) return false;
+  if (!follower.open) return true;
   if (recheck) watchFile(follower);
+  if (era_ != era) return false;
   rest(follower, began, before, more);
+  return true;
+}
+
+// The listener hears only what the follower's table tells: a child that renews the table inside
+// the listener leaves the old one's poll telling nobody.
+bool EntityManager::Watch::pollTable(Follower& follower) {
+  struct Hearing final : Pondo::KeyListener {
+    Follower& follower;
+    Pondo::Table const& table;
+    Hearing(Follower& heard, Pondo::Table const& polled) : follower(heard), table(polled) {}
+    void onKey(Pondo::Key key) override {
+      if (follower.table.get() == &table) follower.onKey(key);
+    }
+  };
+  Raised const polling(follower.polling);
+  Pondo::Table& table = *follower.table;
+  Hearing hearing(follower, table);
+  return table.poll(hearing, follower.cadence.pollBudget());
 }
 
 // An error in one table's poll costs the others nothing: those not yet polled go first at the next
 // dispatch, then those that already had their turn, and the one that raised last, so that a table
 // that keeps raising holds up no other.
-void EntityManager::Watch::requeueFrom(std::size_t failed) {
-  std::vector<std::shared_ptr<Follower>> polled;
+void EntityManager::Watch::requeueFrom(Followers& polling, std::size_t failed) {
+  Followers polled;
   polled.swap(queue_);
-  for (std::size_t next = failed + 1; next != polling_.size(); ++next) {
-    polling_[next]->queued = false;
-    queue(*polling_[next]);
+  for (std::size_t next = failed + 1; next != polling.size(); ++next) {
+    polling[next]->queued = false;
+    queue(*polling[next]);
   }
   queue_.insert(queue_.end(), polled.begin(), polled.end());
-  queue(*polling_[failed]);
-  polling_.clear();
+  queue(*polling[failed]);
 }
 
 // ---- The manager

@@ -14,9 +14,14 @@ namespace Vessra {
 
 /// Holds the tables that a process has mounted under one directory. Not thread-safe: one thread
 /// at a time per manager, and the tables it mounts. A child forked without exec may go on with its
-/// copy: at the copy's first use there (`fileDescriptor`, `dispatch` or a mount), it makes
-/// descriptors of its own under the same numbers, and its readers look at their tables again;
-/// before and after, it takes nothing from the parent's.
+/// copy, wherever it forked: in a listener, beside another thread's dispatch, or between calls.
+/// Before the copy's first use of its descriptors there (`fileDescriptor`, `dispatch`, a mount,
+/// or the rest of a dispatch that the child was forked in), it makes descriptors of its own under
+/// the same numbers and starts afresh: its readers look at their tables again, and one that was
+/// being polled as the child forked is followed by a new reader, which tells of every row. A
+/// dispatch that the child inherited goes no further once its listener returns, and the child's
+/// own `dispatch`, in that listener or later, works as a fresh manager's does. Before and after,
+/// the copy takes nothing from the parent's.
 class EntityManager : public Zav::PtrInterface {
  public:
   static Zav::AllocTrackTypeInfo zavAllocTrackTypeInfo_;
@@ -41,9 +46,9 @@ class EntityManager : public Zav::PtrInterface {
   /// Does a bounded amount of work and never blocks: tells the listeners of reader tables of
   /// changed keys. A listener may mount, unmount or destroy tables, this one included, and drop
   /// the last reference to the manager; its own call of `dispatch` returns at once, and the outer
-  /// one goes on. An error of one table, or thrown by its listener, reaches the caller and costs
-  /// the other tables nothing: the next call goes on with those not yet polled, and polls the one
-  /// that raised again last.
+  /// one goes on, unless the listener is a child's, forked inside it (see above). An error of one
+  /// table, or thrown by its listener, reaches the caller and costs the other tables nothing: the
+  /// next call goes on with those not yet polled, and polls the one that raised again last.
   void dispatch();
 
   /// `path` is relative to the directory: no empty, "." or ".." part, and no symbolic link on

@@ -15,6 +15,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -456,6 +457,134 @@ TEST_F(Manager, AForkedChildThatUnmountsOrDispatchesItsCopyTakesNothingFromThePa
     EXPECT_TRUE(settle(*manager_, [&] { return reader->follower.rows.size() == number; }))
         << "later, after a child that " << each.child;
   }
+}
+
+// A listener forks at the tenth key of a reader catching up with a table. Whatever the child does
+// with its copy, inside the listener or after it, the parent hears every row, and then every row
+// that the writer adds once the child has gone; a child that follows the table inside the
+// listener hears them too.
+TEST_F(Manager, AChildForkedInsideAListenerLeavesTheParentHearingAndMayFollowTheTableItself) {
+  constexpr U64 rows = 2'000;
+  constexpr U64 added = 20;
+
+  struct Forking : Testing::Follower {
+    void onKey(Pondo::Key key) override {
+      Follower::onKey(key);
+      if (told != 10 || child != 0) return;
+      child = ::fork();
+      if (child == 0) inChild();
+    }
+    std::function<void()> inChild;
+    pid_t child = 0;
+  };
+  struct Case {
+    char const* child;
+    bool unmounts;
+    bool follows;  // in a poll-and-dispatch loop of its own, inside the listener
+  } const cases[] = {
+      {"unmounts its copy and returns", true, false},
+      {"keeps its copy and returns", false, false},
+      {"follows the table inside the listener", false, true},
+  };
+  for (Case const& each : cases) {
+    SCOPED_TRACE(each.child);
+    std::string const path = "tunnels/" + std::to_string(&each - cases);
+    auto const writer = manager_->mountWriter(path, rowFormat, rows + added);
+    for (U64 number = 0; number != rows; ++number) write(*writer, number, 1);
+    Forking forking;
+    std::unique_ptr<Pondo::Table> table = manager_->mountReader(path, rowFormat, forking);
+    forking.table = table.get();
+    forking.inChild = [&] {
+      if (each.unmounts) table.reset();
+      if (!each.follows) return;
+      // Exits 0 once it has heard every row, 1 if its descriptor stayed quiet with rows to come,
+      // and 2 if it found the descriptor readable far more often than there is anything to tell.
+      for (U64 readable = 0; forking.rows.size() != rows + added; ++readable) {
+        pollfd wake{manager_->fileDescriptor(), POLLIN, 0};
+        if (::poll(&wake, 1, 10'000) != 1) ::_exit(1);
+        if (readable == 100'000) ::_exit(2);
+        manager_->dispatch();
+      }
+      ::_exit(0);
+    };
+    // The child that returns from the listener ends after the dispatch that it was forked in.
+    auto const dispatch = [&] {
+      manager_->dispatch();
+      if (forking.child == 0 && forking.told >= 10) ::_exit(0);
+    };
+    auto const settled = [&](U64 count) {
+      return Testing::waitUntil(
+          [&] {
+            pollfd wake{manager_->fileDescriptor(), POLLIN, 0};
+            if (::poll(&wake, 1, 100) == 1) dispatch();
+            return forking.rows.size() == count;
+          },
+          10);
+    };
+    EXPECT_TRUE(settled(rows)) << "heard " << forking.rows.size() << " of " << rows;
+    ASSERT_GT(forking.child, 0);
+    for (U64 number = rows; number != rows + added; ++number) write(*writer, number, 1);
+    EXPECT_TRUE(settled(rows + added)) << "heard " << forking.rows.size() << " of " << rows + added;
+    int status = 0;
+    ASSERT_TRUE(Testing::waitUntil(
+        [&] { return ::waitpid(forking.child, &status, WNOHANG) == forking.child; },
+        10));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child's status " << status;
+  }
+}
+
+// One thread forks children while another dispatches, often inside a poll, and a third writes a
+// round of every row at a time. Each child goes on with its copy of the manager, and hears the
+// rounds that follow the fork.
+TEST_F(Manager, AChildForkedBesideADispatchingThreadFollowsWithItsCopy) {
+  constexpr std::size_t rows = 100;
+  constexpr int children = 40;
+  auto const writer = manager_->mountWriter("tunnels", rowFormat, rows);
+  // Takes no lock and allocates nothing as it hears, so that a child finds it whole.
+  struct Versions : Pondo::KeyListener {
+    void onKey(Pondo::Key key) override {
+      U64 const number = Testing::numberOf(key);
+      if (auto const version = Testing::versionIn(*table, number)) heard[number] = *version;
+    }
+    Pondo::Table const* table = nullptr;
+    std::array<std::atomic<U64>, rows> heard{};
+  } versions;
+  auto const table = manager_->mountReader("tunnels", rowFormat, versions);
+  versions.table = table.get();
+
+  auto const heardAll = [&](U64 round) {
+    return std::all_of(versions.heard.begin(), versions.heard.end(), [&](auto const& heard) {
+      return heard >= round;
+    });
+  };
+
+  std::atomic<bool> stop{false};
+  std::atomic<U64> round{0};
+  std::thread writing([&] {
+    for (U64 next = 1; !stop; ++next) {
+      for (U64 number = 0; number != rows; ++number) write(*writer, number, next);
+      round = next;
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  });
+  int deaf = 0;
+  std::thread forking([&] {
+    for (int child = 0; child != children; ++child) {
+      Testing::Child following([&] {
+        U64 const target = round + 2;  // a round that the writer begins after the fork
+        return settle(*manager_, [&] { return heardAll(target); }) ? 0 : 1;
+      });
+      if (following.waitFor(20) != 0) ++deaf;
+    }
+    stop = true;
+  });
+  while (!stop) {
+    pollfd wake{manager_->fileDescriptor(), POLLIN, 0};
+    if (::poll(&wake, 1, 10) == 1) manager_->dispatch();
+  }
+  forking.join();
+  writing.join();
+  EXPECT_EQ(deaf, 0) << "of " << children << " children";
 }
 
 TEST_F(Manager, AListenerMayCloseItsOwnTableAndMountAnotherWhileItIsTold) {
