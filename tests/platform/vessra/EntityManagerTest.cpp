@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -537,15 +538,23 @@ TEST_F(Manager, AChildForkedInsideAListenerLeavesTheParentHearingAndMayFollowThe
 // round of every row at a time. Each child goes on with its copy of the manager, and hears the
 // rounds that follow the fork.
 TEST_F(Manager, AChildForkedBesideADispatchingThreadFollowsWithItsCopy) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "ASan's allocator does not free its locks in a child forked beside threads "
+                  "that allocate, so the child's first allocation may wait for good";
+#endif
   constexpr std::size_t rows = 100;
   constexpr int children = 40;
   auto const writer = manager_->mountWriter("tunnels", rowFormat, rows);
   // Takes no lock and allocates nothing as it hears, so that a child finds it whole.
-  struct Versions : Pondo::KeyListener {
+  struct Versions : Pondo::KeyListener, Pondo::RowSink {
     void onKey(Pondo::Key key) override {
-      U64 const number = Testing::numberOf(key);
-      if (auto const version = Testing::versionIn(*table, number)) heard[number] = *version;
+      version = 0;
+      if (table->lookup(key, *this)) heard[Testing::numberOf(key)] = version;
     }
+    void take(std::span<std::byte const> row) override {
+      if (row.size() >= 16) std::memcpy(&version, row.data() + 8, sizeof version);
+    }
+    U64 version = 0;
     Pondo::Table const* table = nullptr;
     std::array<std::atomic<U64>, rows> heard{};
   } versions;
