@@ -549,7 +549,8 @@ TEST_F(Manager, AChildForkedBesideADispatchingThreadFollowsWithItsCopy) {
   struct Versions : Pondo::KeyListener, Pondo::RowSink {
     void onKey(Pondo::Key key) override {
       version = 0;
-      if (table->lookup(key, *this)) heard[Testing::numberOf(key)] = version;
+      if (table->lookup(key, *this))
+        heard[static_cast<std::size_t>(Testing::numberOf(key))] = version;
     }
     void take(std::span<std::byte const> row) override {
       if (row.size() >= 16) std::memcpy(&version, row.data() + 8, sizeof version);
