@@ -241,15 +241,20 @@ bool Connection::dispatch() {
   } const dispatching{dispatching_};
   try {
     receive();
-    do {
-      runPasses();
-    } while (flush() && wantsWrite() && written_ == output_.size());
-    reap();
+    send();
   } catch (StreamException const&) {
-    open_ = false;
+    // An observer's, of whatever connection, is the caller's and leaves this one open.
+    if (!raisedByObserver(std::current_exception())) open_ = false;
     throw;
   }
   return open_;
+}
+
+void Connection::send() {
+  do {
+    runPasses();
+  } while (flush() && wantsWrite() && written_ == output_.size());
+  reap();
 }
 
 void Connection::fail(std::string const& why) {
@@ -380,7 +385,7 @@ void Connection::apply(std::span<U8 const> frame) {
         fail("A record of kind " + std::to_string(kind));
     }
   } catch (StreamException const&) {
-    throw;
+    throw;  // an observer's too: dispatch() tells it apart, and keeps the connection open for it
   } catch (ReadOnlyException const&) {
     throw;
   } catch (std::exception const& error) {
