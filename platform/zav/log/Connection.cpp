@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <optional>
 #include <string>
 
@@ -239,14 +240,24 @@ bool Connection::dispatch() {
     bool& flag;
     ~Dispatching() { flag = false; }
   } const dispatching{dispatching_};
+  // An observer's error, of whatever type, is the caller's and leaves the connection open. It
+  // waits until what this end has to send is written: a handler that raises at every arriving
+  // record would otherwise keep this end from ever sending.
+  std::exception_ptr observerError;
   try {
-    receive();
+    try {
+      receive();
+    } catch (...) {
+      if (!raisedByObserver(std::current_exception())) throw;
+      observerError = std::current_exception();
+    }
     send();
   } catch (StreamException const&) {
-    // An observer's, of whatever connection, is the caller's and leaves this one open.
-    if (!raisedByObserver(std::current_exception())) open_ = false;
+    // The connection's own error, which outweighs an observer's: the caller learns why it closed.
+    open_ = false;
     throw;
   }
+  if (observerError) raiseObserverError(observerError);
   return open_;
 }
 

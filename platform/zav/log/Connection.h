@@ -76,6 +76,11 @@ class Connection : public PtrInterface, private NboAttrLog::Demuxer {
   /// that catches such an error dispatches again, without waiting for the descriptor; after a
   /// `StreamException`, that call tells whose it was by answering false if this one closed.
   ///
+  /// A call that passes an observer's error on has first written what it could, as one that
+  /// raises nothing does: however often handlers raise, this end's changes go out as the socket
+  /// takes them. Should writing close the connection meanwhile, the connection's own
+  /// `StreamException` is raised instead of the observer's error.
+  ///
   /// A handler that calls `dispatch()` of the connection whose record it hears is answered at
   /// once, with true, and nothing is read or written: the dispatch that runs the handler goes on
   /// where it is, with the records after the handler's, and then writes what the handler changed.

@@ -435,6 +435,50 @@ TEST(Connection, AStreamErrorThatAHandlerRaisesLeavesTheConnectionOpen) {
   }
 }
 
+// A handler that raises at every record that arrives keeps nothing of this end's from going out:
+// each dispatch that passes its error on has written what waited, at once or as marks.
+TEST(Connection, WhatThisEndChangesGoesOutThoughAHandlerRaisesAtEveryArrivingRecord) {
+  struct Case {
+    char const* name;
+    std::size_t outputLimit;
+  };
+  Case const cases[] = {
+      {"written at once", Zav::Connection::defaultOutputLimit},
+      {"waiting as marks", 16},
+  };
+  for (Case const& each : cases) {
+    SCOPED_TRACE(each.name);
+    auto const original = settings("a");
+    auto const copy = settings("a");
+    auto const mine = settings("b");
+    auto const mineThere = settings("b");
+    Raising raising(copy);
+    raising.raises = [](std::string const&) { return true; };
+    Link link(each.outputLimit);
+    link.here->publish(original);
+    link.there->subscribe(copy);
+    link.there->publish(mine);
+    link.here->subscribe(mineThere);
+    link.drain();
+
+    for (U32 turn = 1; turn != 20; ++turn) {
+      for (U32 change = 0; change != 4; ++change)
+        original->weightIs("k" + std::to_string(change), turn);
+      link.here->dispatch();
+      mine->levelIs(turn);
+      mine->weightIs("turn" + std::to_string(turn), turn);
+      for (int again = 0; again != 2; ++again) {
+        EXPECT_THROW(link.there->dispatch(), HandlerError);
+      }
+      link.here->dispatch();
+      ASSERT_EQ(*mineThere, *mine) << "turn " << turn;
+    }
+    raising.raises = [](std::string const&) { return false; };
+    link.drain();
+    EXPECT_EQ(*copy, *original);
+  }
+}
+
 // The end of a sweep removes every member that was not sent, though an observer raises as each
 // goes; the first error follows.
 TEST(Connection, TheEndOfASweepRemovesAllThatWasNotSentThoughAnObserverRaisesAsEachGoes) {
