@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <optional>
 #include <string>
 
@@ -239,17 +240,32 @@ bool Connection::dispatch() {
     bool& flag;
     ~Dispatching() { flag = false; }
   } const dispatching{dispatching_};
+  // An observer's error, of whatever type, is the caller's and leaves the connection open. It
+  // waits until what this end has to send is written: a handler that raises at every arriving
+  // record would otherwise keep this end from ever sending.
+  std::exception_ptr observerError;
   try {
-    receive();
-    do {
-      runPasses();
-    } while (flush() && wantsWrite() && written_ == output_.size());
-    reap();
+    try {
+      receive();
+    } catch (...) {
+      if (!raisedByObserver(std::current_exception())) throw;
+      observerError = std::current_exception();
+    }
+    send();
   } catch (StreamException const&) {
+    // The connection's own error, which outweighs an observer's: the caller learns why it closed.
     open_ = false;
     throw;
   }
+  if (observerError) raiseObserverError(observerError);
   return open_;
+}
+
+void Connection::send() {
+  do {
+    runPasses();
+  } while (flush() && wantsWrite() && written_ == output_.size());
+  reap();
 }
 
 void Connection::fail(std::string const& why) {
@@ -380,7 +396,7 @@ void Connection::apply(std::span<U8 const> frame) {
         fail("A record of kind " + std::to_string(kind));
     }
   } catch (StreamException const&) {
-    throw;
+    throw;  // an observer's too: dispatch() tells it apart, and keeps the connection open for it
   } catch (ReadOnlyException const&) {
     throw;
   } catch (std::exception const& error) {

@@ -69,10 +69,17 @@ class Connection : public PtrInterface, private NboAttrLog::Demuxer {
   /// which the connection is closed.
   ///
   /// An error that an observer of an entity raises while a record is applied reaches the caller
-  /// as it was raised, and the connection stays open: that record is applied, once, and those
-  /// after it wait in the connection, not in the socket, for the next call, which applies them
-  /// first. So a caller that catches such an error dispatches again, without waiting for the
-  /// descriptor.
+  /// as it was raised, and the connection stays open, whatever the error's type: a
+  /// `StreamException` from another connection, which the handler dispatched or published on,
+  /// is the observer's too. That record is applied, once, and those after it wait in the
+  /// connection, not in the socket, for the next call, which applies them first. So a caller
+  /// that catches such an error dispatches again, without waiting for the descriptor; after a
+  /// `StreamException`, that call tells whose it was by answering false if this one closed.
+  ///
+  /// A call that passes an observer's error on has first written what it could, as one that
+  /// raises nothing does: however often handlers raise, this end's changes go out as the socket
+  /// takes them. Should writing close the connection meanwhile, the connection's own
+  /// `StreamException` is raised instead of the observer's error.
   ///
   /// A handler that calls `dispatch()` of the connection whose record it hears is answered at
   /// once, with true, and nothing is read or written: the dispatch that runs the handler goes on
@@ -100,6 +107,8 @@ class Connection : public PtrInterface, private NboAttrLog::Demuxer {
   void doFixChildFlags(Adapter& parent, Adapter& child) override;
 
   void receive();
+  /// Runs the passes and writes, while the socket takes what they write.
+  void send();
   void applyWholeRecords();
   void apply(std::span<U8 const> frame);
   void applyCreation(U32 number, NboAttrLog::In& in);

@@ -358,10 +358,12 @@ struct Raising : Settings::NotifieeConst {
   }
   void onWeight(Zav::String const& key) override {
     ++heard[std::string(key)];
-    if (raises(std::string(key))) throw HandlerError("the observer's own");
+    if (raises(std::string(key))) raise();
   }
   std::map<std::string, int> heard;
   std::function<bool(std::string const&)> raises;
+  /// How it raises: by default with an error of its own kind.
+  std::function<void()> raise = [] { throw HandlerError("the observer's own"); };
 };
 
 // An observer's error is this end's own: it reaches the caller with the record applied once, and
@@ -392,6 +394,89 @@ TEST(Connection, AnObserversErrorReachesTheCallerAndTheRecordsAfterItWaitForTheN
     EXPECT_NE(std::string(error.what()).find("refused"), std::string::npos) << error.what();
   }
   EXPECT_FALSE(received.link->dispatch());
+}
+
+// A stream error that a handler raises is the handler's, whatever connection it came from: the
+// connection whose record the handler heard stays open and goes on following its peer.
+TEST(Connection, AStreamErrorThatAHandlerRaisesLeavesTheConnectionOpen) {
+  Received badPeer(std::vector<U8>{0x7F, 0xFF, 0xFF, 0xFF});
+  Link other;
+  auto const onOther = settings("b");
+  other.here->publish(onOther);
+  struct Case {
+    char const* name;
+    std::function<void()> raise;
+  };
+  Case const cases[] = {
+      {"raised by the handler itself", [] { throw Zav::StreamException("the handler's own"); }},
+      {"from another connection whose peer sent a bad record", [&] { badPeer.link->dispatch(); }},
+      {"from publishing what another connection publishes already",
+       [&] { other.here->publish(onOther); }},
+  };
+  for (Case const& each : cases) {
+    SCOPED_TRACE(each.name);
+    auto const original = settings("a");
+    auto const copy = settings("a");
+    Raising raising(copy);
+    raising.raises = [](std::string const& key) { return key == "raise"; };
+    raising.raise = each.raise;
+    Link link;
+    link.here->publish(original);
+    link.there->subscribe(copy);
+    link.drain();
+
+    original->weightIs("raise", 1);
+    link.here->dispatch();
+    EXPECT_THROW(link.there->dispatch(), Zav::StreamException);
+    EXPECT_TRUE(link.there->dispatch());
+    original->weightIs("next", 2);
+    link.drain();
+    EXPECT_EQ(*copy, *original);
+  }
+}
+
+// A handler that raises at every record that arrives keeps nothing of this end's from going out:
+// each dispatch that passes its error on has written what waited, at once or as marks.
+TEST(Connection, WhatThisEndChangesGoesOutThoughAHandlerRaisesAtEveryArrivingRecord) {
+  struct Case {
+    char const* name;
+    std::size_t outputLimit;
+  };
+  Case const cases[] = {
+      {"written at once", Zav::Connection::defaultOutputLimit},
+      {"waiting as marks", 16},
+  };
+  for (Case const& each : cases) {
+    SCOPED_TRACE(each.name);
+    auto const original = settings("a");
+    auto const copy = settings("a");
+    auto const mine = settings("b");
+    auto const mineThere = settings("b");
+    Raising raising(copy);
+    raising.raises = [](std::string const&) { return true; };
+    Link link(each.outputLimit);
+    link.here->publish(original);
+    link.there->subscribe(copy);
+    link.there->publish(mine);
+    link.here->subscribe(mineThere);
+    link.drain();
+
+    for (U32 turn = 1; turn != 20; ++turn) {
+      for (U32 change = 0; change != 4; ++change)
+        original->weightIs("k" + std::to_string(change), turn);
+      link.here->dispatch();
+      mine->levelIs(turn);
+      mine->weightIs("turn" + std::to_string(turn), turn);
+      for (int again = 0; again != 2; ++again) {
+        EXPECT_THROW(link.there->dispatch(), HandlerError);
+      }
+      link.here->dispatch();
+      ASSERT_EQ(*mineThere, *mine) << "turn " << turn;
+    }
+    raising.raises = [](std::string const&) { return false; };
+    link.drain();
+    EXPECT_EQ(*copy, *original);
+  }
 }
 
 // The end of a sweep removes every member that was not sent, though an observer raises as each
