@@ -22,10 +22,11 @@ constexpr U64 growthStep = U64{64} * 1024;
 // index word, which every lookup of every reader reads, is stored to once in so many writes.
 constexpr U64 stampsAtATime = 4096;
 
-/// A local table has no readers, so a small ring does.
+/// A local table has no readers, so a small ring does. Clamped first, for a power of two above
+/// 2^31 has no U32.
 U32 ringCapacityFor(U32 startRows, Table::Role role) {
   if (role == Table::Role::local) return 64;
-  return std::clamp(std::bit_ceil(std::max(startRows, 1U)), 256U, 16384U);
+  return std::bit_ceil(std::clamp(startRows, 256U, 16384U));
 }
 
 }  // namespace
