@@ -121,8 +121,9 @@ struct Claims {
   }
 
   // The child has one thread, and makes only system calls: the zeros keep the addresses taken,
-  // so that the mapping's owner unmaps what it mapped, and reads find no table. Should they be
-  // refused, the mapping goes, and with it the file.
+  // so that the mapping's owner unmaps what it mapped; the owner reads and writes through them no
+  // more, for it knows itself forked. Should they be refused, the mapping goes, and with it the
+  // file.
   void inChild() {
     for (Kept const& each : kept) {
       void* const zeros = ::mmap(each.mapping->base(),

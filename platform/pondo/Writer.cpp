@@ -109,7 +109,8 @@ Writer::~Writer() {
 
 [[gnu::cold, gnu::noinline]] void Writer::refuseForked() const {
   throw RoleException(path_ +
-                      " is written by the process that mounted it, not by a child that it forked");
+                      " is written and read by the process that mounted it, not by a child that it "
+                      "forked, which may mount a reader of it");
 }
 
 std::span<std::byte> Writer::rowOf(U64 block) {
@@ -504,10 +505,12 @@ bool Writer::remove(Key key, RowSink* removed) {
 
 bool Writer::lookup(Key key, RowSink& sink) const {
   checkKey(key);
+  checkClaim();
   return rows_.lookup(key, sink);
 }
 
 bool Writer::next(Cursor& cursor, RowSink& sink) const {
+  checkClaim();
   Rows::Entry entry;
   if (!rows_.next(cursor, entry, &sink)) return false;
   cursor.at({entry.hash, std::span(entry.key).first(format_.keySize)});
