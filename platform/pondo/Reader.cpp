@@ -27,15 +27,12 @@ Reader::~Reader() = default;
 void Reader::attach() {
   Fd fd(::open(path_.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
   if (!fd) {
-    if (errno == EACCES) {
+    if (errno != ENOENT) {
       throw MountException(
-          systemError(path_) +
-          ": a reader needs write access to a table's file, to ask for its doorbell; let the "
-          "processes that share tables be in the directory's group, make the directory "
-          "set-group-ID (chmod g+s) and run them with a umask such as 002, or give the file a "
-          "mode that lets the reader write");
+          accessError(path_,
+                      "a reader needs write access to a table's file, to ask for its doorbell",
+                      "file"));
     }
-    if (errno != ENOENT) throw MountException(systemError(path_));
     file_.reset();
     return;
   }

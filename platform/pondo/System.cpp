@@ -17,6 +17,16 @@ std::string systemError(std::string_view what) {
   return std::string(what) + ": " + std::strerror(errno);
 }
 
+std::string accessError(std::string_view what, std::string_view needs, std::string_view thing) {
+  bool const refused = errno == EACCES;
+  std::string error = systemError(what);
+  if (!refused) return error;
+  return error.append(": ").append(needs).append(
+      "; let the processes that share tables be in the directory's group, make the directory "
+      "set-group-ID (chmod g+s) and run them with a umask such as 002, or give the " +
+      std::string(thing) + " a mode that lets them write");
+}
+
 namespace {
 
 // ThreadSanitizer does not see mremap: it would take the accesses to a mapping that mremap moved
@@ -121,8 +131,9 @@ struct Claims {
   }
 
   // The child has one thread, and makes only system calls: the zeros keep the addresses taken,
-  // so that the mapping's owner unmaps what it mapped, and reads find no table. Should they be
-  // refused, the mapping goes, and with it the file.
+  // so that the mapping's owner unmaps what it mapped; the owner reads and writes through them no
+  // more, for it knows itself forked. Should they be refused, the mapping goes, and with it the
+  // file.
   void inChild() {
     for (Kept const& each : kept) {
       void* const zeros = ::mmap(each.mapping->base(),

@@ -16,6 +16,11 @@ namespace Pondo {
 /// "what: the system's reason", from `errno`.
 std::string systemError(std::string_view what);
 
+/// The same, and where the system refused for want of permission, why the process `needs` it and
+/// what gives processes of several users access to the tables that they share, or a mode of the
+/// `thing` ("file", "directory") that lets them write.
+std::string accessError(std::string_view what, std::string_view needs, std::string_view thing);
+
 /// An open file descriptor, closed with its owner.
 class Fd {
  public:

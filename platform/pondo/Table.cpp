@@ -41,6 +41,13 @@ struct Temporary {
   }
 };
 
+[[noreturn]] void refuseMaking(std::string const& path) {
+  throw MountException(
+      accessError("making " + path,
+                  "a writer needs write access to the directory where it makes a table's file",
+                  "directory"));
+}
+
 // A file appears under its name only when it is whole, so no reader sees a half-made header, and
 // only where there was none, so two writers starting at once cannot both make one.
 Fd created(std::string const& path, Format const& format, U32 startRows) {
@@ -49,13 +56,11 @@ Fd created(std::string const& path, Format const& format, U32 startRows) {
   Temporary temporary;
   Fd fd(::open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0664));
   if (!fd) {
-    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
-      throw MountException(systemError("making " + path));
-    }
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) refuseMaking(path);
     temporary.path = path + ".new." + std::to_string(::getpid());
     fd = Fd(
         ::open(temporary.path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0664));
-    if (!fd) throw MountException(systemError("making " + temporary.path));
+    if (!fd) refuseMaking(temporary.path);
   }
   if (!tryLockForWriting(fd.get())) throw MountException(systemError("locking " + path));
   Writer::lay(fd.get(), format, startRows, Table::Role::writer);
@@ -69,7 +74,7 @@ Fd created(std::string const& path, Format const& format, U32 startRows) {
   }
   if (linked == 0) return fd;
   if (errno == EEXIST) return Fd();  // another writer made it first
-  throw MountException(systemError("making " + path));
+  refuseMaking(path);
 }
 
 /// Opens the file at `path` and takes the writer's lock, or answers an empty descriptor when the

@@ -138,7 +138,9 @@ class Table {
   /// Publishes the row of the last `directWrite`; without one it raises `RoleException`.
   virtual void directCommit() = 0;
 
-  // ---- Reading, by every role. No lock is taken and no reader ever waits for the writer.
+  // ---- Reading, by every role. No lock is taken and no reader ever waits for the writer. A
+  // writer's copy in a child forked without exec holds none of the file, and raises
+  // `RoleException` for reads as for writes; the child may mount a reader.
 
   /// Hands the row of `key` to `sink` and answers true, or answers false when there is none.
   virtual bool lookup(Key key, RowSink& sink) const = 0;

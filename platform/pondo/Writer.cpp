@@ -22,10 +22,11 @@ constexpr U64 growthStep = U64{64} * 1024;
 // index word, which every lookup of every reader reads, is stored to once in so many writes.
 constexpr U64 stampsAtATime = 4096;
 
-/// A local table has no readers, so a small ring does.
+/// A local table has no readers, so a small ring does. Clamped first, for a power of two above
+/// 2^31 has no U32.
 U32 ringCapacityFor(U32 startRows, Table::Role role) {
   if (role == Table::Role::local) return 64;
-  return std::clamp(std::bit_ceil(std::max(startRows, 1U)), 256U, 16384U);
+  return std::bit_ceil(std::clamp(startRows, 256U, 16384U));
 }
 
 }  // namespace
@@ -108,7 +109,8 @@ Writer::~Writer() {
 
 [[gnu::cold, gnu::noinline]] void Writer::refuseForked() const {
   throw RoleException(path_ +
-                      " is written by the process that mounted it, not by a child that it forked");
+                      " is written and read by the process that mounted it, not by a child that it "
+                      "forked, which may mount a reader of it");
 }
 
 std::span<std::byte> Writer::rowOf(U64 block) {
@@ -503,10 +505,12 @@ bool Writer::remove(Key key, RowSink* removed) {
 
 bool Writer::lookup(Key key, RowSink& sink) const {
   checkKey(key);
+  checkClaim();
   return rows_.lookup(key, sink);
 }
 
 bool Writer::next(Cursor& cursor, RowSink& sink) const {
+  checkClaim();
   Rows::Entry entry;
   if (!rows_.next(cursor, entry, &sink)) return false;
   cursor.at({entry.hash, std::span(entry.key).first(format_.keySize)});

@@ -38,7 +38,10 @@ class Writer final : public Table {
   void directCommit() override;
 
   bool lookup(Key key, RowSink& sink) const override;
-  U32 rows() const override { return static_cast<U32>(used_); }
+  U32 rows() const override {
+    checkClaim();
+    return static_cast<U32>(used_);
+  }
   U64 sequence() const override { return ringHead_; }
   bool next(Cursor& cursor, RowSink& sink) const override;
 
@@ -98,7 +101,8 @@ class Writer final : public Table {
     return sizeClass;
   }
 
-  /// A child forked without exec has a copy of the writer, but not its claim.
+  /// A child forked without exec has a copy of the writer, but not its claim, nor the file: its
+  /// mapping is zeros, so it neither writes nor reads.
   void checkClaim() const {
     if (role_ == Role::writer && claimedIn_ != forks()) [[unlikely]]
       refuseForked();

@@ -1,13 +1,29 @@
 #include <algorithm>
+#include <mutex>
 #include <utility>
 
 #include <vantrel/Vantrel.h>
 #include <zav/core/Exception.h>
+#include <zav/core/Forks.h>
 
 namespace Vantrel {
 namespace {
 
 constexpr U32 noMessage = 0;
+
+// Guards the formats and the ring of every trace file. Never destroyed: the destructors of static
+// objects may still trace.
+std::mutex& traceLock() {
+  static auto* const instance = [] {
+    auto* const made = new std::mutex;
+    Zav::holdAcrossForks<std::mutex, traceLock>();
+    return made;
+  }();
+  return *instance;
+}
+
+// Made as the library loads, so that no fork finds it held by another thread.
+[[maybe_unused]] std::mutex const& traceLockAtLoad = traceLock();
 
 }  // namespace
 
@@ -35,7 +51,7 @@ void MsgDesc::finish() {
   U32 unregistered = noMessage;
   id_.compare_exchange_strong(unregistered, ++lastId);
 
-  std::lock_guard const lock(traceFile_.mutex_);
+  std::lock_guard const lock(traceLock());
   traceFile_.formats_.emplace(id_, std::move(format_));
 }
 
@@ -55,12 +71,12 @@ Msg RingBuf::startMsg(TraceFile const& traceFile, MsgId const& id) {
 
 void RingBuf::endMsg(Msg const& message) {
   if (message.id_ == noMessage) return;
-  std::lock_guard const lock(mutex_);
+  std::lock_guard const lock(traceLock());
   ring_[static_cast<std::size_t>(written_++ % ring_.size())] = message;
 }
 
 std::vector<Msg> RingBuf::messages() const {
-  std::lock_guard const lock(mutex_);
+  std::lock_guard const lock(traceLock());
   std::vector<Msg> kept;
   for (U64 n = written_ - std::min<U64>(written_, ring_.size()); n != written_; ++n) {
     kept.push_back(ring_[static_cast<std::size_t>(n % ring_.size())]);
@@ -69,19 +85,19 @@ std::vector<Msg> RingBuf::messages() const {
 }
 
 bool TraceFile::knows(MsgId const& id) const {
-  std::lock_guard const lock(mutex_);
+  std::lock_guard const lock(traceLock());
   return formats_.contains(id);
 }
 
 bool TraceFile::records(U32 id) const {
-  std::lock_guard const lock(mutex_);
+  std::lock_guard const lock(traceLock());
   auto const found = formats_.find(id);
   return found != formats_.end() && found->second.enabled;
 }
 
 std::vector<TraceFile::Line> TraceFile::lines() const {
   std::vector<Msg> const messages = ring_.messages();
-  std::lock_guard const lock(mutex_);
+  std::lock_guard const lock(traceLock());
   std::vector<Line> lines;
   for (Msg const& message : messages) {
     MsgFormat const& format = formats_.at(message.id_);

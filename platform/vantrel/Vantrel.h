@@ -2,12 +2,13 @@
 
 // A trace cheap enough to leave on. A call site registers its text once; after that a message is an
 // id and some numbers in a ring, and becomes text only when someone reads it. Any thread may write.
+// Every trace file and ring of the process shares one lock, held for a few stores at a time and
+// taken by every fork first, so that a child forked beside a thread that traces finds it free.
 
 #include <array>
 #include <atomic>
 #include <cstddef>
 #include <map>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,7 +79,6 @@ class RingBuf {
   std::vector<Msg> messages() const;
 
  private:
-  mutable std::mutex mutex_;
   std::vector<Msg> ring_;
   U64 written_ = 0;
 };
@@ -106,7 +106,6 @@ class TraceFile {
 
   bool records(U32 id) const;
 
-  mutable std::mutex mutex_;
   std::map<U32, MsgFormat> formats_;
   RingBuf ring_;
 };

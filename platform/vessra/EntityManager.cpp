@@ -554,9 +554,18 @@ namespace {
   throw MountException("not a table's path: \"" + std::string(path) + "\" " + std::string(why));
 }
 
-/// Opens, and makes where asked, each directory on the way from `from`, never following a
-/// symbolic link.
-Fd descend(Fd from, std::string_view path, std::string_view parts, bool make) {
+[[noreturn]] void refuseMaking(std::string const& directory) {
+  throw MountException(
+      Pondo::accessError("making " + directory,
+                         "a process that mounts a table makes each missing directory on "
+                         "its way, and needs write access to the one above",
+                         "directory above"));
+}
+
+/// Opens, and makes where asked, each directory on the way from `from`, which is `base`, never
+/// following a symbolic link.
+Fd descend(Fd from, std::string const& base, std::string_view path, std::string_view parts,
+           bool make) {
   for (std::size_t start = 0; start < parts.size();) {
     std::size_t const end = std::min(parts.find('/', start), parts.size());
     std::string const part(parts.substr(start, end - start));
@@ -565,7 +574,7 @@ Fd descend(Fd from, std::string_view path, std::string_view parts, bool make) {
         ::openat(from.get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (opened < 0 && errno == ENOENT && make) {
       if (::mkdirat(from.get(), part.c_str(), 0775) != 0 && errno != EEXIST) {
-        throw MountException(systemError("making " + part));
+        refuseMaking(base + "/" + std::string(parts.substr(0, end)));
       }
       opened = ::openat(from.get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     }
@@ -584,9 +593,7 @@ constinit std::atomic<U64> made{0};  // managers, for their identities
 void makeDirectory(std::string const& directory) {
   for (std::size_t end = directory.find('/', 1);; end = directory.find('/', end + 1)) {
     std::string const prefix = directory.substr(0, end);
-    if (::mkdir(prefix.c_str(), 0775) != 0 && errno != EEXIST) {
-      throw MountException(systemError("making " + prefix));
-    }
+    if (::mkdir(prefix.c_str(), 0775) != 0 && errno != EEXIST) refuseMaking(prefix);
     if (end == std::string::npos) return;
   }
 }
@@ -633,7 +640,7 @@ EntityManager::Location EntityManager::locate(std::string_view path, bool make) 
     if (!make && errno == ENOENT) return location;
     throw MountException(systemError(directory_));
   }
-  Fd const parent = descend(std::move(base), path, directories, make);
+  Fd const parent = descend(std::move(base), directory_, path, directories, make);
   struct stat status {};
   if (parent && ::fstatat(parent.get(), location.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
       !S_ISREG(status.st_mode)) {

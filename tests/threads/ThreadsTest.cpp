@@ -125,12 +125,18 @@ void streamOverOwnConnection() {
   EXPECT_EQ(copy->nameToId("blue"), original->nameToId("blue"));
 }
 
-/// A via that does not fit goes to the ring-buffer trace, which registers the call site once.
-void traceAViaThatDoesNotFit(int thread) {
+/// An entry that has as many vias as it holds.
+BgpLuPushTunnelTableEntry fullEntry() {
   BgpLuPushTunnelTableEntry entry(idOf(bgpLuPushTunnel, 1));
   for (U32 each = 0; each != ViaIndex::maxSize(); ++each) {
     entry.tunnelIdViaIs(idOf(ldpTunnel, each + 1));
   }
+  return entry;
+}
+
+/// A via that does not fit goes to the ring-buffer trace, which registers the call site once.
+void traceAViaThatDoesNotFit(int thread) {
+  BgpLuPushTunnelTableEntry entry = fullEntry();
   entry.tunnelIdViaIs(idOf(ldpTunnel, 1000 + static_cast<U64>(thread)));
   EXPECT_EQ(entry.viaCount(), ViaIndex::maxSize());
 }
@@ -184,11 +190,16 @@ TEST(Threads, AChildForkedWhileAnotherThreadHoldsALockOfTheProcessFindsItFree) {
     std::function<void()> take;
   };
   auto const table = ldpTunnelTableFactory("forked");
+  Vantrel::TraceFile traceFile;
+  Vantrel::TraceHandle traceHandle(&traceFile);
+  Vantrel::defaultVantrelHandle = &traceHandle;
+  BgpLuPushTunnelTableEntry full = fullEntry();
   Case const cases[] = {
       {"bindings", [&] { ZavPondo::CollectionBinding::of(*table); }},
       {"counters", [] { Sirrel::writer().counter("forked"); }},
       {"types", [] { Zav::typeNodeIs(Zav::typeNode("Tunnel::TunnelTable::LdpTunnelTable")); }},
       {"tracing", [] { Zav::traceEnabledIs("Forked", 1, true); }},
+      {"ring-buffer trace", [&] { full.tunnelIdViaIs(idOf(ldpTunnel, 1000)); }},
   };
   for (Case const& each : cases) {
     std::atomic<bool> stop = false;
@@ -207,6 +218,8 @@ TEST(Threads, AChildForkedWhileAnotherThreadHoldsALockOfTheProcessFindsItFree) {
     taker.join();
     EXPECT_FALSE(hung) << "a child hung at the " << each.lock << " lock";
   }
+  Vantrel::defaultVantrelHandle = nullptr;
+  EXPECT_GT(traceFile.lines().size(), 0U);
 }
 
 }  // namespace

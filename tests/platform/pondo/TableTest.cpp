@@ -219,6 +219,23 @@ TEST(Mount, RefusesAnotherFormatVersionRowTypeOrAFileCutShort) {
                           [&] { Table::writer(directory / "short", rowFormat, 64); }));
 }
 
+// Beyond what a file holds, every size meets the same refusal, also those of 2^31 rows and more,
+// and a refused writer leaves no file behind.
+TEST(Mount, ATableThatWouldStartLargerThanAFileIsRefusedAlikeForEverySize) {
+  Testing::TemporaryDirectory directory;
+  std::string const path = directory / "table";
+  for (U32 const startRows : {U32{1} << 27, U32{1} << 31, (U32{1} << 31) + 1, ~U32{0}}) {
+    for (auto const& mount :
+         std::vector<std::function<void()>>{[&] { Table::writer(path, rowFormat, startRows); },
+                                            [&] { Table::local(rowFormat, startRows); }}) {
+      EXPECT_PRED_FORMAT2(testing::IsSubstring,
+                          "no table starts with room for " + std::to_string(startRows),
+                          Testing::errorOf<Pondo::TableFullException>(mount));
+    }
+    EXPECT_FALSE(std::filesystem::exists(path)) << startRows;
+  }
+}
+
 TEST(Mount, OneWriterAtATimeAndNoCleanupUnderAWriter) {
   Testing::TemporaryDirectory directory;
   std::string const path = directory / "table";

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -23,6 +24,7 @@
 #include <pondo/Table.h>
 #include <vessra/EntityManager.h>
 
+#include "support/Checks.h"
 #include "support/Tables.h"
 
 namespace {
@@ -269,6 +271,42 @@ TEST(Fork, AChildForkedAsAWriterGoesKeepsNoClaim) {
   Pipe::close(release.in);
   for (auto const& child : children) EXPECT_EQ(child->wait(), 0);
   EXPECT_EQ(refused, 0);
+}
+
+// A child's copy of its parent's writer holds none of the file, so it refuses to read as it refuses
+// to write, where it could only report damage that is not there; the child may mount a reader.
+TEST(Fork, AChildsCopyOfItsParentsWriterRefusesReadsAsWritesAndTheChildMayMountAReader) {
+  Testing::TemporaryDirectory directory;
+  std::string const path = directory / "table";
+  auto const table = Table::writer(path, Testing::rowFormat, 16);
+  for (U64 number = 0; number != 100; ++number) write(*table, number, 1);
+  struct Case {
+    char const* operation;
+    std::function<void()> use;
+  };
+  std::vector<Case> const cases{
+      {"rows", [&] { table->rows(); }},
+      {"lookup", [&] { Testing::versionIn(*table, 7); }},
+      {"walk", [&] { Testing::walk(*table); }},
+      {"write", [&] { write(*table, 7, 2); }},
+      {"remove", [&] { table->remove(NumberKey(7).key(), nullptr); }},
+  };
+  EXPECT_EQ(Child([&] {
+              int unrefused = 0;
+              for (Case const& each : cases) {
+                std::string const error = Testing::errorOf<Pondo::RoleException>(each.use);
+                if (error.find("not by a child that it forked") == std::string::npos) {
+                  std::fprintf(stderr, "%s: %s\n", each.operation, error.c_str());
+                  ++unrefused;
+                }
+              }
+              auto const reader = Table::reader(path, Testing::rowFormat);
+              return unrefused +
+                     (reader->rows() == 100 && Testing::versionIn(*reader, 7) == 1U ? 0 : 100);
+            }).wait(),
+            0);
+  EXPECT_EQ(table->rows(), 100U);
+  EXPECT_EQ(Testing::walk(*table).size(), 100U);
 }
 
 // A table in process memory is the process's own: a child's writes to its copy, which grow it and

@@ -165,6 +165,55 @@ TEST_F(Manager, MakesNothingBeforeAMountAndThenWhatOthersCannotWrite) {
   EXPECT_EQ(mode("tables/vrf/red/tunnels"), 0664U);
 }
 
+// Two users set up a writer and a follower, as a new user would, and one of them may not make what
+// it needs: a directory on the table's way, the manager's own directory, or the table's file in a
+// directory that the other made without the group's write. Each says the whole path and what gives
+// it access.
+TEST_F(Manager, APermissionErrorNamesTheWholePathAndSaysWhatGivesAccess) {
+  ASSERT_EQ(::chmod(directory_.path().c_str(), 0755), 0);
+  for (char const* made : {"tables/blue/ldp", "locked"}) {
+    std::filesystem::create_directories(directory_ / made);
+  }
+  for (char const* made : {"tables", "tables/blue", "tables/blue/ldp", "locked"}) {
+    ASSERT_EQ(::chmod((directory_ / made).c_str(), 0755), 0);  // as a umask of 022 makes them
+  }
+  struct Case {
+    char const* what;
+    std::string path;  // the one that could not be made
+    std::function<void()> mount;
+  };
+  std::vector<Case> const cases{
+      {"a follower's directory on the way",
+       directory_ / "tables/red",
+       [&] {
+         Vessra::entityManagerFactory(manager_->directory())
+             ->mountReader("red/ldp/entry", rowFormat, *std::make_unique<Testing::Follower>());
+       }},
+      {"a manager's directory",
+       directory_ / "locked/tables",
+       [&] {
+         Vessra::entityManagerFactory(directory_ / "locked/tables")
+             ->mountWriter("ldp/entry", rowFormat, 16);
+       }},
+      {"a writer's file",
+       directory_ / "tables/blue/ldp/entry",
+       [&] {
+         Vessra::entityManagerFactory(manager_->directory())
+             ->mountWriter("blue/ldp/entry", rowFormat, 16);
+       }},
+  };
+  for (Case const& each : cases) {
+    std::optional<std::string> const error = Testing::asUnprivileged(
+        [&] { return Testing::errorOf<Pondo::MountException>(each.mount); });
+    if (!error) GTEST_SKIP() << "runs as root, and cannot become the user nobody";
+    for (std::string const& says : {"making " + each.path + ": Permission denied: ",
+                                    std::string("in the directory's group"),
+                                    std::string("umask such as 002")}) {
+      EXPECT_PRED_FORMAT2(testing::IsSubstring, says, *error) << each.what;
+    }
+  }
+}
+
 /// Whether some reader of the table at `path` has asked its writer to ring the doorbell.
 class Doorbell {
  public:
