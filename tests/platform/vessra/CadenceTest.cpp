@@ -23,6 +23,10 @@ struct Poll {
   bool changed;
 };
 
+/// What a poll that had more to report than its budget looked like: `told` keys in `took`, while
+/// the writer made `came` changes.
+Poll behind(U64 took, U32 told, U64 came) { return {took, told, came, true, true}; }
+
 // Each history's polls follow one another, each at the time that the one before asked for; what
 // counts is the cadence's answer to the last.
 TEST(Cadence, AnswersEachHistoryOfPollsWithItsNextLook) {
@@ -33,63 +37,40 @@ TEST(Cadence, AnswersEachHistoryOfPollsWithItsNextLook) {
     U64 after;   // when it is a look: how long after the last poll ended
     U32 budget;  // of the poll that follows
   };
+  using enum Cadence::Next;
   Poll const heard{10 * us, 3, 0, false, true};
   Poll const quiet{2 * us, 0, 0, false, false};
-  Poll const outrun{40 * us, 256, 400, true, true};
+  Poll const outrun = behind(40 * us, 256, 400);
   std::vector<Case> const cases{
-      {"a look that heard of changes", {heard}, Cadence::Next::look, 50 * us, 256},
-      {"a quiet look after it", {heard, quiet}, Cadence::Next::look, 100 * us, 256},
-      {"the last quiet look", {heard, quiet, quiet}, Cadence::Next::look, 200 * us, 256},
-      {"quiet after the last look", {heard, quiet, quiet, quiet}, Cadence::Next::sleep, 0, 256},
-      {"a change after quiet looks",
-       {heard, quiet, quiet, heard},
-       Cadence::Next::look,
-       50 * us,
-       256},
-      {"a writer that stopped", {{2 * ms, 256, 0, true, true}}, Cadence::Next::now, 0, 256},
-      {"a writer a tenth of the reader's speed",
-       {{2 * ms, 256, 25, true, true}},
-       Cadence::Next::now,
-       0,
-       256},
-      {"a writer of 60% of the reader's speed",
-       {{5 * ms, 256, 154, true, true}},
-       Cadence::Next::now,
-       0,
-       256},
-      {"a writer of 90% of the reader's speed",
-       {{5 * ms, 256, 230, true, true}},
-       Cadence::Next::now,
-       0,
-       256},
-      {"a writer as fast as the reader",
-       {{5 * ms, 256, 256, true, true}},
-       Cadence::Next::look,
-       1 * ms,
-       32},
-      {"a writer in a burst", {outrun}, Cadence::Next::look, 1 * ms, 32},
-      {"still outrun", {outrun, {30 * us, 32, 64, true, true}}, Cadence::Next::look, 1 * ms, 32},
-      {"the burst ended", {outrun, {30 * us, 32, 0, true, true}}, Cadence::Next::now, 0, 256},
-      {"the burst slowed below the reader",
-       {outrun, {300 * us, 32, 20, true, true}},
-       Cadence::Next::now,
-       0,
-       256},
-      {"outrun, then caught up", {outrun, heard}, Cadence::Next::look, 50 * us, 256},
+      {"a look that heard of changes", {heard}, look, 50 * us, 256},
+      {"a quiet look after it", {heard, quiet}, look, 100 * us, 256},
+      {"the last quiet look", {heard, quiet, quiet}, look, 200 * us, 256},
+      {"quiet after the last look", {heard, quiet, quiet, quiet}, sleep, 0, 256},
+      {"a change after quiet looks", {heard, quiet, quiet, heard}, look, 50 * us, 256},
+      {"a writer that stopped", {behind(2 * ms, 256, 0)}, now, 0, 256},
+      {"a writer at a tenth of the reader's speed", {behind(2 * ms, 256, 25)}, now, 0, 256},
+      {"a writer at 60% of the reader's speed", {behind(5 * ms, 256, 154)}, now, 0, 256},
+      {"a writer at 90% of the reader's speed", {behind(5 * ms, 256, 230)}, now, 0, 256},
+      {"a writer as fast as the reader", {behind(5 * ms, 256, 256)}, look, 1 * ms, 32},
+      {"a writer in a burst", {outrun}, look, 1 * ms, 32},
+      {"still outrun", {outrun, behind(30 * us, 32, 64)}, look, 1 * ms, 32},
+      {"the burst ended", {outrun, behind(30 * us, 32, 0)}, now, 0, 256},
+      {"the burst slowed below the reader", {outrun, behind(300 * us, 32, 20)}, now, 0, 256},
+      {"outrun, then caught up", {outrun, heard}, look, 50 * us, 256},
   };
   for (Case const& each : cases) {
     SCOPED_TRACE(each.what);
     Cadence cadence;
-    Cadence::Step step{Cadence::Next::now};
+    Cadence::Step step{now};
     U64 began = 0;
     U64 ended = 0;
     for (Poll const& poll : each.polls) {
       ended = began + poll.took;
       step = cadence.after(began, ended, poll.told, poll.came, poll.more, poll.changed);
-      began = step.next == Cadence::Next::look ? step.at : ended + us;
+      began = step.next == look ? step.at : ended + us;
     }
     EXPECT_EQ(step.next, each.next);
-    if (each.next == Cadence::Next::look) {
+    if (each.next == look) {
       EXPECT_EQ(step.at - ended, each.after);
     }
     EXPECT_EQ(cadence.pollBudget(), each.budget);
