@@ -1,5 +1,6 @@
-// How late readers in other processes hear of changes: at a steady pace, after a burst, and when
-// one mounts into a table that changes meanwhile. A change's delay runs from just before its
+// How late readers in other processes hear of changes: at a steady pace, after a burst, when one
+// mounts into a table that changes meanwhile, and when one whose listener is slow follows a steady
+// writer after a burst. A change's delay runs from just before its
 // `entryIs` until a reader's `onEntry` tells of it or of a later version of its row, which is what
 // a forwarding agent needs to stop using the old one.
 
@@ -36,20 +37,29 @@ struct Plan {
 /// What a reader's child process hears, in a plain poll-and-`dispatch()` loop on a key shadow of
 /// its own entity manager. It notes the delay of each change as it hears of it or of a later
 /// version, says on `ready` when it has heard of every row once, and on `done` when it has heard
-/// of every change; each message is the time of saying it.
+/// of every change; each message is the time of saying it. Each key that it hears of then takes
+/// it `work` nanoseconds more, as a forwarding agent's programming of a route would.
 class Follower : public LdpTunnelTable::NotifieeConst {
  public:
-  Follower(Plan plan, Shared<U64> const& written, float* delays, int ready, int done)
+  Follower(Plan plan, Shared<U64> const& written, float* delays, int ready, int done, U64 work = 0)
       : plan_(plan),
         written_(written),
         delays_(delays),
         ready_(ready),
         done_(done),
+        work_(work),
         heard_(plan.rows, 0),
         seen_(plan.rows, false) {}
 
   void onEntry(TunnelId const& key) override {
     U64 const heardAt = now();
+    note(key, heardAt);
+    while (now() - heardAt < work_) {
+    }
+  }
+
+ private:
+  void note(TunnelId const& key, U64 heardAt) {
     U64 const index = key.tunnelIndex();
     auto const table = notifier();
     if (index == 0 || index > plan_.rows || !table->entryHas(key)) return;
@@ -67,12 +77,12 @@ class Follower : public LdpTunnelTable::NotifieeConst {
     }
   }
 
- private:
   Plan plan_;
   Shared<U64> const& written_;
   float* delays_;
   int ready_;
   int done_;
+  U64 work_;
   std::vector<U32> heard_;  // by tunnel index less one: the last version told of
   std::vector<bool> seen_;
   U32 rowsSeen_ = 0;
@@ -110,19 +120,29 @@ std::vector<U64> hear(Pipe const& pipe, std::size_t count, U64 patience) {
   return times;
 }
 
+/// How a run's writer goes: its first `burst` changes as fast as it can, and the rest `rate` a
+/// second, or as fast as it can (0).
+struct Pace {
+  double rate = 0;
+  U64 burst = 0;
+};
+
 /// What one run of a writer and its readers showed.
 struct Outcome {
   std::vector<float> delays;  // of every change to every reader, in nanoseconds
+  std::vector<U64> written;   // when each change was made
   double pace = 0;            // changes a second that the writer kept
+  U64 paced = 0;              // when the writer took up its rate, after the burst
   U64 lastWritten = 0;        // when the writer had made its last change
   U64 lastHeard = 0;          // when the last reader had heard of every change
 };
 
 constexpr U64 patience = 30'000'000'000;
 
-/// `plan.changes` changes to a table of `plan.rows` rows, `rate` a second or as fast as the writer
-/// goes (0), while `readers` readers follow, each having heard of every row before the first.
-Outcome run(Plan plan, double rate, std::size_t readers) {
+/// `plan.changes` changes to a table of `plan.rows` rows at `pace`, while `readers` readers follow,
+/// each having heard of every row before the first, and each listener taking `work` nanoseconds
+/// for each key that it hears of.
+Outcome run(Plan plan, Pace pace, std::size_t readers, U64 work = 0) {
   Library library(plan.rows);
   for (U64 index = 1; index <= plan.rows; ++index) library.write(entryOf(index, 0));
   Shared<U64> written(plan.changes);
@@ -131,28 +151,39 @@ Outcome run(Plan plan, double rate, std::size_t readers) {
   std::vector<std::unique_ptr<Child>> children;
   for (std::size_t reader = 0; reader != readers; ++reader) {
     children.push_back(std::make_unique<Child>([&] {
-      Follower follower(plan, written, &delays[reader * plan.changes], ready.out(), done.out());
+      Follower follower(plan,
+                        written,
+                        &delays[reader * plan.changes],
+                        ready.out(),
+                        done.out(),
+                        work);
       follow(library.directory(), follower);
     }));
   }
   hear(ready, readers, patience);
 
+  Outcome outcome;
   U64 const start = now();
-  double const spacing = rate > 0 ? 1e9 / rate : 0;
+  outcome.paced = start;
+  double const spacing = pace.rate > 0 ? 1e9 / pace.rate : 0;
   for (U64 change = 0; change != plan.changes; ++change) {
-    U64 const due = start + static_cast<U64>(static_cast<double>(change) * spacing);
+    if (change == pace.burst) outcome.paced = now();
+    U64 const due =
+        change < pace.burst
+            ? 0
+            : outcome.paced + static_cast<U64>(static_cast<double>(change - pace.burst) * spacing);
     U64 at = now();
     while (at < due) at = now();
     written[change] = at;
     library.write(entryOf(plan.index(change), plan.version(change)));
   }
-  Outcome outcome;
   outcome.lastWritten = now();
   outcome.pace = static_cast<double>(plan.changes) * 1e9 /
                  static_cast<double>(std::max<U64>(outcome.lastWritten - start, 1));
   std::vector<U64> const heard = hear(done, readers, patience);
   outcome.lastHeard = *std::max_element(heard.begin(), heard.end());
   outcome.delays.assign(&delays[0], &delays[0] + delays.size());
+  outcome.written.assign(&written[0], &written[0] + written.size());
   return outcome;
 }
 
@@ -170,7 +201,7 @@ void delayAtPace(benchmark::State& state) {
   auto const readers = static_cast<std::size_t>(state.range(1));
   Plan const plan{10'000, std::max<U64>(2'000, static_cast<U64>(rate / 2))};
   for (auto _ : state) {
-    Outcome outcome = run(plan, rate, readers);
+    Outcome outcome = run(plan, {rate}, readers);
     state.SetIterationTime(percentile(outcome.delays, 0.5) * 1e-9);
     state.counters["p99"] = percentile(outcome.delays, 0.99);
     state.counters["pace"] = outcome.pace;
@@ -182,9 +213,33 @@ void delayAtPace(benchmark::State& state) {
 void delayAfterBurst(benchmark::State& state) {
   auto const readers = static_cast<std::size_t>(state.range(0));
   for (auto _ : state) {
-    Outcome const outcome = run({10'000, 100'000}, 0, readers);
+    Outcome const outcome = run({10'000, 100'000}, {}, readers);
     state.SetIterationTime(static_cast<double>(outcome.lastHeard - outcome.lastWritten) * 1e-9);
     state.counters["pace"] = outcome.pace;
+  }
+}
+
+/// How far behind a reader whose listener takes 20 us a key, so that it can hear 50,000 keys a
+/// second, still is 3 s after a burst of 20,000 changes to a table of 2,000 rows, while the writer
+/// goes on at `range(0)` changes a second: the 99th percentile of the delays of the changes made
+/// from then on as the time, their median and the pace kept after the burst as counters.
+void delayOfASlowListener(benchmark::State& state) {
+  constexpr U64 burst = 20'000;
+  constexpr U64 settled = 3'000'000'000;  // after the burst, when the delays count
+  constexpr U64 measured = 1'000'000'000;
+  double const rate = static_cast<double>(state.range(0));
+  U64 const paced = static_cast<U64>(rate * 1e-9 * static_cast<double>(settled + measured));
+  for (auto _ : state) {
+    Outcome const outcome = run({2'000, burst + paced}, {rate, burst}, 1, 20'000);
+    std::vector<float> late;
+    for (U64 change = burst; change != outcome.written.size(); ++change) {
+      if (outcome.written[change] >= outcome.paced + settled)
+        late.push_back(outcome.delays[change]);
+    }
+    state.SetIterationTime(percentile(late, 0.99) * 1e-9);
+    state.counters["p50"] = percentile(late, 0.5);
+    state.counters["pace"] =
+        static_cast<double>(paced) * 1e9 / static_cast<double>(outcome.lastWritten - outcome.paced);
   }
 }
 
@@ -244,6 +299,12 @@ void registerDelays() {
         ->Iterations(1)
         ->Repetitions(3);
   }
+  // 60% of what the listener can hear.
+  Bench::measure("delay/a slow listener after a burst/30000 a second", delayOfASlowListener)
+      ->Arg(30'000)
+      ->UseManualTime()
+      ->Iterations(1)
+      ->Repetitions(3);
   Bench::measure("delay/mounting into a busy table", mountingIntoABusyTable)
       ->UseManualTime()
       ->Iterations(1)

@@ -291,6 +291,19 @@ std::vector<Line> table(Medians const& medians) {
     if (after) line.met = *after <= 15e6;
     lines.push_back(line);
   }
+  auto const slow = time("delay/a slow listener after a burst/30000 a second");
+  auto const slowMedian =
+      medians.counter("delay/a slow listener after a burst/30000 a second", "p50");
+  auto const slowPace =
+      medians.counter("delay/a slow listener after a burst/30000 a second", "pace");
+  Line listening{"listener of 20 us, 60%, 3 s on",
+                 {duration(slow)},
+                 "p99 after a burst of 20k; p50 " + duration(slowMedian) + ", writer at " +
+                     (slowPace ? format("%.0f/s", *slowPace) : "-"),
+                 "p99 <= 10 ms",
+                 std::nullopt};
+  if (slow) listening.met = *slow <= 10e6;
+  lines.push_back(listening);
   auto const mounting = time("delay/mounting into a busy table");
   Line mount{"mounting into 100k rows, 1,000/s",
              {duration(mounting)},

@@ -12,9 +12,9 @@ namespace Vessra {
 /// and asking the writer to ring for each would cost the writer a system call that wakes every
 /// sleeping reader; so it looks again soon by the clock, ever less often while nothing comes, and
 /// asks to be rung only after a quiet spell. A reader that is behind catches up at full speed
-/// while it gains on the writer; one that the writer outruns, in a burst faster than it can
-/// read, reads a little now and then and leaves the writer its processor, until a poll finds
-/// that the writer has stopped.
+/// whenever it gains on the writer, however little; one that the writer outruns, in a burst
+/// faster than it can read, reads a little now and then and leaves the writer its processor,
+/// until a poll finds that the writer has slowed below the reader's speed.
 class Cadence {
  public:
   // Nanoseconds, on the monotonic clock.
