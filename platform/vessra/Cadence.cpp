@@ -13,8 +13,7 @@ namespace Vessra {
 // burst is over, so until then it reads a little a millisecond and its processor, the lines that
 // it would read and the writer's processor stay the writer's. A little read is compared the same
 // way, so that a reader goes on at once in the poll after the writer slows below its speed.
-Cadence::Step Cadence::after(U64 /*began*/, U64 ended, U32 told, U64 came, bool more,
-                             bool changed) {
+Cadence::Step Cadence::after(U64 ended, U32 told, U64 came, bool more, bool changed) {
   if (more) {
     outrun_ = came >= std::max<U64>(told, 1);
     gap_ = firstLook;

@@ -35,10 +35,10 @@ class Cadence {
     U64 at = 0;
   };
 
-  /// What follows a poll that ran from `began` to `ended` and reported `told` keys, while the
-  /// writer made `came` changes. `more`: it had more to report than it could. `changed`: the
-  /// table changed since the previous poll ended, so that this one heard of something.
-  Step after(U64 began, U64 ended, U32 told, U64 came, bool more, bool changed);
+  /// What follows a poll that ended at `ended` and reported `told` keys, while the writer made
+  /// `came` changes. `more`: it had more to report than it could. `changed`: the table changed
+  /// since the previous poll ended, so that this one heard of something.
+  Step after(U64 ended, U32 told, U64 came, bool more, bool changed);
 
   /// What the next poll may report.
   U32 pollBudget() const { return outrun_ ? outrunBudget : budget; }

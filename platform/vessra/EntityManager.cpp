@@ -94,7 +94,7 @@ class EntityManager::Watch {
   bool pollTable(Follower& follower);
   void requeueFrom(Followers& polling, std::size_t failed);
   void signal();
-  void rest(Follower& follower, U64 began, U64 before, bool more);
+  void rest(Follower& follower, U64 before, bool more);
   void lookAgain(U64 now);
   void arm(U64 now);
 
@@ -297,12 +297,12 @@ void EntityManager::Watch::queue(Follower& follower) {
 // Between its polls a follower is always queued, watched by the armed timer, or asleep with its
 // wish to be rung recorded after it saw the ring unchanged; none of the three depends on the
 // writer doing more than announcing its change. Its cadence says which comes next.
-void EntityManager::Watch::rest(Follower& follower, U64 began, U64 before, bool more) {
+void EntityManager::Watch::rest(Follower& follower, U64 before, bool more) {
   U64 const ended = monotonicNow();
   U64 const after = follower.table->sequence();
   U64 const previous = std::exchange(follower.sequence, after);
   Cadence::Step const step =
-      follower.cadence.after(began, ended, follower.told, after - before, more, after != previous);
+      follower.cadence.after(ended, follower.told, after - before, more, after != previous);
   if (step.next == Cadence::Next::now ||
       (step.next == Cadence::Next::sleep && !follower.table->sleep())) {
     queue(follower);
@@ -490,7 +490,6 @@ bool EntityManager::Watch::poll(Follower& follower) {
   if (!follower.open) return true;
   U32 const era = era_;
   bool const recheck = std::exchange(follower.recheck, false);
-  U64 const began = monotonicNow();
   U64 const before = follower.table->sequence();
   bool more = false;
   try {
@@ -505,7 +504,7 @@ bool EntityManager::Watch::poll(Follower& follower) {
   if (!follower.open) return true;
   if (recheck) watchFile(follower);
   if (era_ != era) return false;
-  rest(follower, began, before, more);
+  rest(follower, before, more);
   return true;
 }
 

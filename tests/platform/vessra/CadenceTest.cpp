@@ -66,7 +66,7 @@ TEST(Cadence, AnswersEachHistoryOfPollsWithItsNextLook) {
     U64 ended = 0;
     for (Poll const& poll : each.polls) {
       ended = began + poll.took;
-      step = cadence.after(began, ended, poll.told, poll.came, poll.more, poll.changed);
+      step = cadence.after(ended, poll.told, poll.came, poll.more, poll.changed);
       began = step.next == look ? step.at : ended + us;
     }
     EXPECT_EQ(step.next, each.next);
@@ -94,12 +94,8 @@ class Race {
     U64 const ended = began + told * perKey_ + pollCost;
     read_ += told;
     bool const more = told == budget && written(ended) > read_;
-    Cadence::Step const step = cadence_.after(began,
-                                              ended,
-                                              told,
-                                              written(ended) - written(began),
-                                              more,
-                                              written(ended) != seen_);
+    Cadence::Step const step =
+        cadence_.after(ended, told, written(ended) - written(began), more, written(ended) != seen_);
     seen_ = written(ended);
     busy_ += ended - began;
     last_ = ended;
