@@ -1,8 +1,8 @@
 // How late readers in other processes hear of changes: at a steady pace, after a burst, when one
 // mounts into a table that changes meanwhile, and when one whose listener is slow follows a steady
-// writer after a burst. A change's delay runs from just before its
-// `entryIs` until a reader's `onEntry` tells of it or of a later version of its row, which is what
-// a forwarding agent needs to stop using the old one.
+// writer after a burst. A change's delay runs from just before its `entryIs` until a reader's
+// `onEntry` tells of it or of a later version of its row, which is what a forwarding agent needs
+// to stop using the old one.
 
 #include <poll.h>
 
@@ -228,9 +228,9 @@ void delayOfASlowListener(benchmark::State& state) {
   constexpr U64 settled = 3'000'000'000;  // after the burst, when the delays count
   constexpr U64 measured = 1'000'000'000;
   double const rate = static_cast<double>(state.range(0));
-  U64 const paced = static_cast<U64>(rate * 1e-9 * static_cast<double>(settled + measured));
+  U64 const steady = static_cast<U64>(rate * 1e-9 * static_cast<double>(settled + measured));
   for (auto _ : state) {
-    Outcome const outcome = run({2'000, burst + paced}, {rate, burst}, 1, 20'000);
+    Outcome const outcome = run({2'000, burst + steady}, {rate, burst}, 1, 20'000);
     std::vector<float> late;
     for (U64 change = burst; change != outcome.written.size(); ++change) {
       if (outcome.written[change] >= outcome.paced + settled)
@@ -238,8 +238,8 @@ void delayOfASlowListener(benchmark::State& state) {
     }
     state.SetIterationTime(percentile(late, 0.99) * 1e-9);
     state.counters["p50"] = percentile(late, 0.5);
-    state.counters["pace"] =
-        static_cast<double>(paced) * 1e9 / static_cast<double>(outcome.lastWritten - outcome.paced);
+    state.counters["pace"] = static_cast<double>(steady) * 1e9 /
+                             static_cast<double>(outcome.lastWritten - outcome.paced);
   }
 }
 

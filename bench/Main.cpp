@@ -291,11 +291,10 @@ std::vector<Line> table(Medians const& medians) {
     if (after) line.met = *after <= 15e6;
     lines.push_back(line);
   }
-  auto const slow = time("delay/a slow listener after a burst/30000 a second");
-  auto const slowMedian =
-      medians.counter("delay/a slow listener after a burst/30000 a second", "p50");
-  auto const slowPace =
-      medians.counter("delay/a slow listener after a burst/30000 a second", "pace");
+  std::string const slowListener = "delay/a slow listener after a burst/30000 a second";
+  auto const slow = time(slowListener);
+  auto const slowMedian = medians.counter(slowListener, "p50");
+  auto const slowPace = medians.counter(slowListener, "pace");
   Line listening{"listener of 20 us, 60%, 3 s on",
                  {duration(slow)},
                  "p99 after a burst of 20k; p50 " + duration(slowMedian) + ", writer at " +
